@@ -1,0 +1,61 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+// Base of every failure that ends a command. The window's guard shows its message.
+class Failure : public std::runtime_error
+{
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file operation failed; carries the code that selects the message.
+class EInOutError : public Failure
+{
+  public:
+    explicit EInOutError(int code) : Failure(MessageFor(code)), code_(code) {}
+    int Code() const { return code_; }
+    static std::string MessageFor(int code);
+
+  private:
+    int code_;
+};
+
+// A floating-point result out of the double range.
+class EOverflow : public Failure
+{
+  public:
+    EOverflow() : Failure("Floating point overflow") {}
+};
+
+// A floating-point operation without a result, such as +inf plus -inf.
+class EInvalidFloatOperation : public Failure
+{
+  public:
+    EInvalidFloatOperation() : Failure("Invalid floating point operation") {}
+};
+
+// The output text refused more text.
+class EInvalidOperation : public Failure
+{
+  public:
+    EInvalidOperation() : Failure("Text exceeds memo capacity") {}
+};
+
+// A count text that is not a whole number; the message quotes the text as typed.
+class EInvalidInteger : public Failure
+{
+  public:
+    explicit EInvalidInteger(const std::string& text)
+        : Failure("'" + text + "' is not a valid integer value")
+    {
+    }
+};
+
+// The system has no timer left for the ticker.
+class ENoTimer : public Failure
+{
+  public:
+    ENoTimer() : Failure("Not enough timers available") {}
+};
