@@ -1,0 +1,98 @@
+#include "app/dialogs.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon)
+    : QDialog(parent), text_(text)
+{
+    setWindowTitle(caption);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* row = new QHBoxLayout;
+    if (icon == Icon::Stop) {
+        auto* iconLabel = new QLabel;
+        const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        iconLabel->setPixmap(
+            style()->standardIcon(QStyle::SP_MessageBoxCritical, nullptr, this).pixmap(size, size));
+        iconLabel->setAlignment(Qt::AlignTop);
+        row->addWidget(iconLabel);
+    }
+    auto* label = new QLabel(text);
+    label->setObjectName("text");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    row->addWidget(label, 1);
+
+    // The button's text is given here, so it stays "OK" in every language.
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName("ok");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MessageBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(text_);
+        return;
+    }
+    // Esc rejects through QDialog; both ends close the box the same way.
+    QDialog::keyPressEvent(event);
+}
+
+void MessageBox::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void QtDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text)
+{
+    MessageBox(parent, caption, text, MessageBox::Icon::None).exec();
+}
+
+void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text)
+{
+    MessageBox(parent, caption, text, MessageBox::Icon::Stop).exec();
+}
+
+std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const QString& initialPath)
+{
+    // Every file listed, the default title, one file; a typed name of a missing file is
+    // accepted and handed on.
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!initialPath.isEmpty())
+        dialog.selectFile(initialPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// The boxes and the file dialog the window opens; tests put their own in place.
+class Dialogs
+{
+  public:
+    virtual ~Dialogs() = default;
+    // The plain message box: no icon, one "OK"; returns once it is closed.
+    virtual void ShowMessage(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The error box: the stop icon and one "OK".
+    virtual void ShowError(QWidget* parent, const QString& caption, const QString& text) = 0;
+    // The file-open dialog: the chosen path, or nothing when cancelled. Offers initialPath as
+    // the file name when it is not empty.
+    virtual std::optional<QString> ChooseFile(QWidget* parent, const QString& initialPath) = 0;
+};
+
+// The real boxes and dialog.
+class QtDialogs : public Dialogs
+{
+  public:
+    void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
+    void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
+    std::optional<QString> ChooseFile(QWidget* parent, const QString& initialPath) override;
+};
+
+// A modal box of plain (never rich) text with one "OK" button that is both default and escape
+// button; at most half the screen wide, centred on the screen; Ctrl+C copies its text.
+class MessageBox : public QDialog
+{
+    Q_OBJECT
+
+  public:
+    enum class Icon { None, Stop };
+    MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon);
+    QString Text() const { return text_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QString text_;
+};

@@ -1,0 +1,244 @@
+#include "app/form_main.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <limits>
+
+#include "app/list_state.h"
+#include "app/memo_lines.h"
+#include "core/count_text.h"
+#include "core/number_file.h"
+#include "core/number_printer.h"
+#include "core/number_text.h"
+#include "core/run_search.h"
+#include "memo/memo_edit.h"
+
+namespace {
+
+// The window as designed at 96 pixels per inch.
+constexpr QPoint DesignedPosition(227, 122);
+constexpr QSize DesignedFrameSize(624, 420);
+constexpr QSize DesignedClientSize(616, 386);
+constexpr int TickerPeriodMs = 1;
+
+QString Decimal(int value)
+{
+    return QString::number(value);
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, QRect geometry)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(geometry);
+    button->setAccessibleName(text);
+    return button;
+}
+
+} // namespace
+
+bool TOpenDialog::Execute(QWidget* parent)
+{
+    const std::optional<QString> chosen = dialogs_.ChooseFile(parent, FileName);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    FileName = *chosen;
+    return true;
+}
+
+std::pair<qsizetype, qsizetype> RunSelection(const QString& text, int start, int finish)
+{
+    // Offset just after the n-th space, or the end of the text when it has fewer.
+    auto afterSpace = [&text](qint64 n) {
+        qsizetype at = -1;
+        for (qint64 seen = 0; seen < n; ++seen) {
+            at = text.indexOf(u' ', at + 1);
+            if (at < 0)
+                return text.size();
+        }
+        return at + 1;
+    };
+    return {afterSpace(qint64(start) + 1), afterSpace(qint64(finish) + 2)};
+}
+
+TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), dialogs_(dialogs)
+{
+    setWindowTitle(QStringLiteral("Тарвеко"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    move(DesignedPosition);
+    resize(DesignedClientSize);
+
+    LabelStatus = new QLabel(this);
+    LabelStatus->setTextFormat(Qt::PlainText);
+    LabelStatus->setAccessibleName(QStringLiteral("Состояние"));
+    LabelStatus->move(5, 360);
+    SetStatus(QString());
+
+    ButtonOPen = MakeButton(this, QStringLiteral("Открыть"), {40, 8, 75, 25});
+
+    MemoOut = new MemoEdit(this);
+    MemoOut->setGeometry(8, 48, 601, 297);
+    MemoOut->setAccessibleName(QStringLiteral("Вывод"));
+
+    ButtonSolve = MakeButton(this, QStringLiteral("Решить"), {328, 8, 75, 25});
+    ButtonSolve->setEnabled(false);
+
+    ButtonFill = MakeButton(this, QStringLiteral("Заполнить"), {120, 8, 75, 25});
+
+    EditCount = new QLineEdit(this);
+    EditCount->setGeometry(200, 8, 121, 21);
+    EditCount->setMaxLength(std::numeric_limits<int>::max());
+    EditCount->setAccessibleName(QStringLiteral("Количество"));
+
+    setTabOrder(ButtonOPen, MemoOut);
+    setTabOrder(MemoOut, ButtonSolve);
+    setTabOrder(ButtonSolve, ButtonFill);
+    setTabOrder(ButtonFill, EditCount);
+    ButtonOPen->setFocus();
+
+    connect(ButtonOPen, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ButtonOPenClick(); }); });
+    connect(ButtonSolve, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ButtonSolveClick(); }); });
+    connect(ButtonFill, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ButtonFillClick(); }); });
+    connect(&Timer1, &Ticker::Tick, this, [this] { Guarded([this] { Timer1Timer(); }); });
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::Guarded(const std::function<void()>& handler)
+{
+    ++runningHandlers_;
+    QString failure;
+    bool failed = false;
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+        failed = true;
+    } catch (...) {
+        failed = true;
+    }
+    if (failed)
+        ShowFailure(failure);
+    --runningHandlers_;
+    // A close asked for while a command ran takes effect once the outermost one has ended.
+    if (runningHandlers_ == 0 && closePending_) {
+        closePending_ = false;
+        close();
+    }
+}
+
+void TFormMain::ShowFailure(const QString& message)
+{
+    dialogs_.ShowError(this, ApplicationTitle(), ErrorBoxText(message));
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    if (runningHandlers_ > 0) {
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TFormMain::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        ReadDecimalSymbol();
+    QWidget::changeEvent(event);
+}
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The designed size is the outer one; where the window system reports a frame, fit it.
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        const QSize frame = frameGeometry().size() - size();
+        if (!frame.isEmpty())
+            resize(DesignedFrameSize - frame);
+    }
+}
+
+void TFormMain::SetStatus(const QString& text)
+{
+    LabelStatus->setText(text);
+    LabelStatus->resize(std::max(3, LabelStatus->sizeHint().width()), 13);
+}
+
+void TFormMain::PrintList()
+{
+    MemoLines lines(*MemoOut);
+    PrintNumbers(Numbers, NumberCount, lines, PumpStep);
+}
+
+void TFormMain::ButtonFillClick()
+{
+    ElapsedMs = 0;
+    Timer1.Start();
+    const QString text = EditCount->text();
+    if (text.isEmpty())
+        return;
+    const int count = CountFromText(text.toStdString());
+    if (count < 1 || count > MaxNumbers)
+        return;
+    NumberCount = count;
+    // The loop keeps its own end: a nested command may change NumberCount meanwhile.
+    for (int k = 0; k < count; ++k) {
+        PumpStep();
+        Numbers[k] = FillValueFromFraction(Generator.NextFraction());
+        setWindowTitle(Decimal(k));
+    }
+    SetStatus(QStringLiteral("Массив заполнился за ") + Decimal(ElapsedMs) + QStringLiteral(" мс"));
+    ElapsedMs = 0;
+    PrintList();
+    SetStatus(LabelStatus->text() + QStringLiteral(" Массив напечатался за ") + Decimal(ElapsedMs) +
+              QStringLiteral(" мс"));
+    Timer1.Stop();
+    ButtonSolve->setEnabled(true);
+}
+
+void TFormMain::ButtonOPenClick()
+{
+    if (!OD.Execute(this))
+        return;
+    const int count = LoadNumbers(QFile::encodeName(OD.FileName).toStdString(), LoadedNumbers);
+    std::copy_n(LoadedNumbers.begin(), count, Numbers.begin());
+    NumberCount = count;
+    PrintList();
+    ButtonSolve->setEnabled(true);
+}
+
+void TFormMain::ButtonSolveClick()
+{
+    ElapsedMs = 0;
+    Timer1.Start();
+    int start = 0;
+    int finish = 0;
+    const double sum = FindClosestRun(Numbers, 0, NumberCount - 1, start, finish, PumpStep);
+    dialogs_.ShowMessage(this, ApplicationTitle(),
+                         QStringLiteral("Результат: ") + QString::fromStdString(NumberText(sum)) +
+                             QStringLiteral(", начало последовательности: ") + Decimal(start) +
+                             QStringLiteral(", конец последовательности: ") + Decimal(finish));
+    MemoOut->setFocus();
+    const auto [selectionStart, selectionEnd] = RunSelection(MemoOut->Text(), start, finish);
+    MemoOut->SetSelStart(selectionStart);
+    MemoOut->SetSelLength(selectionEnd - selectionStart);
+    SetStatus(LabelStatus->text() + QStringLiteral(" Решение получено за ") + Decimal(ElapsedMs) +
+              QStringLiteral(" мс"));
+    Timer1.Stop();
+}
+
+void TFormMain::Timer1Timer()
+{
+    // Wraps like the 32-bit counter it is, after about 24 days of ticking.
+    ElapsedMs = static_cast<int>(static_cast<unsigned>(ElapsedMs) + 10u);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
+#include "app/dialogs.h"
+#include "app/platform.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class MemoEdit;
+
+// The file-open dialog component: remembers the path chosen last and offers it next time.
+class TOpenDialog
+{
+  public:
+    explicit TOpenDialog(Dialogs& dialogs) : dialogs_(dialogs) {}
+    // Shows the dialog; true when a file was chosen, which is then FileName.
+    bool Execute(QWidget* parent);
+    QString FileName;
+
+  private:
+    Dialogs& dialogs_;
+};
+
+// The selection of a run in the output text, by counting spaces: from after the (start+1)-th
+// space to after the (finish+2)-th, or to the end of the text where spaces run out.
+std::pair<qsizetype, qsizetype> RunSelection(const QString& text, int start, int finish);
+
+// The main window.
+class TFormMain : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    explicit TFormMain(Dialogs& dialogs);
+    ~TFormMain() override;
+
+    // Controls and components.
+    TOpenDialog OD;
+    QPushButton* ButtonOPen;
+    MemoEdit* MemoOut;
+    QPushButton* ButtonSolve;
+    QPushButton* ButtonFill;
+    Ticker Timer1;
+    QLabel* LabelStatus;
+    QLineEdit* EditCount;
+
+    // Event handlers.
+    void ButtonOPenClick();
+    void ButtonSolveClick();
+    void ButtonFillClick();
+    void Timer1Timer();
+
+    // Runs a handler inside the guard: any failure is shown in the error box and the program goes
+    // on; what the handler changed stays changed.
+    void Guarded(const std::function<void()>& handler);
+    void ShowFailure(const QString& message);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void SetStatus(const QString& text);
+    void PrintList();
+
+    Dialogs& dialogs_;
+    int runningHandlers_ = 0;
+    bool closePending_ = false;
+    bool shownBefore_ = false;
+};

@@ -1,0 +1,7 @@
+#include "app/list_state.h"
+
+TNumberArray Numbers{};
+int NumberCount = 0;
+int ElapsedMs = 0;
+RandomGenerator Generator;
+TNumberArray LoadedNumbers{};

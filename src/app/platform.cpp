@@ -1,0 +1,75 @@
+#include "app/platform.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+#include <ctime>
+
+#include "core/failures.h"
+#include "core/number_text.h"
+
+void PumpStep()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QString ApplicationTitleFromPath(const QString& executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    name = name.left(name.indexOf(u'.'));
+    if (name.isEmpty())
+        return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ApplicationTitle()
+{
+    return ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
+}
+
+QString ErrorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+std::uint32_t ClockSeed()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) == 0)
+        return static_cast<std::uint32_t>(std::uint64_t(now.tv_sec) * 1000000000u +
+                                          std::uint64_t(now.tv_nsec));
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<std::uint32_t>(std::uint64_t(now.tv_sec) * 1000u +
+                                      std::uint64_t(now.tv_nsec) / 1000000u);
+}
+
+void ReadDecimalSymbol()
+{
+    SetDecimalSymbol(QLocale::system().decimalPoint().toStdU32String());
+}
+
+Ticker::Ticker(int periodMs, QObject* parent) : QObject(parent)
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(std::max(periodMs, ShortestPeriodMs));
+    connect(&timer_, &QTimer::timeout, this, &Ticker::Tick);
+}
+
+void Ticker::Start()
+{
+    // QTimer::start on a running timer would restart its period.
+    if (timer_.isActive())
+        return;
+    timer_.start();
+    if (!timer_.isActive())
+        throw ENoTimer();
+}
+
+void Ticker::Stop()
+{
+    if (timer_.isActive())
+        timer_.stop();
+}

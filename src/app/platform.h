@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+// The small layer over Qt that the window stands on.
+
+// One step of the event loop: handles every pending event and returns.
+void PumpStep();
+
+// The title of the boxes: the executable's file name without its folder, cut at its first ".",
+// every letter after the first character in lower case.
+QString ApplicationTitleFromPath(const QString& executablePath);
+QString ApplicationTitle();
+
+// A failure's text as the error box shows it: a "." appended when the last character's code is
+// above that of ".".
+QString ErrorBoxText(const QString& message);
+
+// A seed from the low 32 bits of the monotonic high-resolution clock, or milliseconds since boot.
+std::uint32_t ClockSeed();
+
+// Reads the decimal symbol of the user's locale into DecimalSymbol.
+void ReadDecimalSymbol();
+
+// The ticker: while running, emits Tick through the event loop, never more than one pending.
+// Starting a running ticker and stopping a stopped one change nothing.
+class Ticker : public QObject
+{
+    Q_OBJECT
+
+  public:
+    // The shortest period served: a requested 1 ms is served every 10 ms, so that 10 counted
+    // per tick reads roughly as real milliseconds.
+    static constexpr int ShortestPeriodMs = 10;
+
+    explicit Ticker(int periodMs, QObject* parent = nullptr);
+    void Start();
+    void Stop();
+    bool Enabled() const { return timer_.isActive(); }
+
+  signals:
+    void Tick();
+
+  private:
+    QTimer timer_;
+};
