@@ -1,0 +1,155 @@
+#include <QRegularExpression>
+#include <cmath>
+
+#include "window_fixture.h"
+
+namespace {
+
+const QRegularExpression FillStatus(
+    QString("^Массив заполнился за \\d+ мс Массив напечатался за \\d+ мс$"));
+
+} // namespace
+
+TEST_F(WindowTest, FillMakesPrintsAndReportsAList)
+{
+    Fill("20");
+    EXPECT_EQ(NumberCount, 20);
+    for (int k = 0; k < 20; ++k) {
+        EXPECT_EQ(Numbers[k], std::trunc(Numbers[k]));
+        EXPECT_GE(Numbers[k], -1000);
+        EXPECT_LE(Numbers[k], 999);
+    }
+    EXPECT_EQ(Numbers[20], 0.0);
+    EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 20));
+    EXPECT_EQ(form->windowTitle(), QString("19"));
+    EXPECT_TRUE(FillStatus.match(form->LabelStatus->text()).hasMatch())
+        << form->LabelStatus->text().toStdString();
+    EXPECT_TRUE(form->ButtonSolve->isEnabled());
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(WindowTest, FillContinuesTheGeneratorsSequence)
+{
+    RandomGenerator expected(12345);
+    Fill("3");
+    Fill("2");
+    for (int k = 0; k < 3; ++k)
+        expected.NextFraction();
+    EXPECT_EQ(Numbers[0], FillValueFromFraction(expected.NextFraction()));
+    EXPECT_EQ(Numbers[1], FillValueFromFraction(expected.NextFraction()));
+    EXPECT_EQ(NumberCount, 2);
+    EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 2)) << "only the shorter list is shown";
+}
+
+// What a count text does: a list of that many values, nothing at all, or the error box.
+TEST_F(WindowTest, FillReadsTheCountField)
+{
+    const struct
+    {
+        const char* text;
+        int count;          // list length after the Fill; 0: nothing visible happens
+        const char* error;  // the error box's text, or null
+    } cases[] = {
+        {"", 0, nullptr},
+        {"0", 0, nullptr},
+        {"-5", 0, nullptr},
+        {"100001", 0, nullptr},
+        {"-2147483648", 0, nullptr},
+        {"1", 1, nullptr},
+        {"$14", 20, nullptr},
+        {"0x14", 20, nullptr},
+        {"  7", 7, nullptr},
+        {"+007", 7, nullptr},
+        {"7 ", 0, "'7 ' is not a valid integer value."},
+        {"   ", 0, "'   ' is not a valid integer value."},
+        {"2147483648", 0, "'2147483648' is not a valid integer value."},
+        {"2e1", 0, "'2e1' is not a valid integer value."},
+        {"двадцать", 0, "'двадцать' is not a valid integer value."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetUp();
+        Fill("4");
+        const QString before = form->MemoOut->Text();
+        const QString status = form->LabelStatus->text();
+        dialogs.errors.clear();
+
+        Fill(QString::fromUtf8(c.text));
+        if (c.count > 0) {
+            EXPECT_EQ(NumberCount, c.count);
+            EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, c.count));
+            EXPECT_EQ(form->windowTitle(), QString::number(c.count - 1));
+        } else {
+            EXPECT_EQ(NumberCount, 4);
+            EXPECT_EQ(form->MemoOut->Text(), before);
+            EXPECT_EQ(form->LabelStatus->text(), status);
+            EXPECT_EQ(form->windowTitle(), QString("3"));
+        }
+        if (c.error)
+            EXPECT_EQ(dialogs.errors, QStringList{QString::fromUtf8(c.error)});
+        else
+            EXPECT_TRUE(dialogs.errors.isEmpty());
+        TearDown();
+    }
+}
+
+TEST_F(WindowTest, FillClickedDuringAPrintRunsCompletelyInside)
+{
+    constexpr int outerCount = 20;
+    bool nested = false;
+    int stepsSeen = 0;
+    QObject::connect(form->MemoOut, &MemoEdit::TextChanged, form.get(), [&] {
+        // After the outer print's fifth value, click Fill for three values.
+        if (!nested && NumberCount == outerCount && ++stepsSeen == 6) {
+            nested = true;
+            QMetaObject::invokeMethod(
+                form.get(),
+                [&] {
+                    form->EditCount->setText("3");
+                    form->ButtonFill->click();
+                },
+                Qt::QueuedConnection);
+        }
+    });
+    Fill(QString::number(outerCount));
+    ASSERT_TRUE(nested);
+
+    // The inner Fill replaced the text with its three values; the outer print went on appending
+    // its remaining values after them.
+    EXPECT_EQ(NumberCount, 3);
+    const QString text = form->MemoOut->Text();
+    const QString inner = PrintedList(0, 3);
+    ASSERT_TRUE(text.startsWith(inner)) << text.toStdString();
+    const QString tail = text.mid(inner.size());
+    int resumedAt = -1;
+    for (int k = 3; k < outerCount; ++k)
+        if (tail == PrintedList(k, outerCount))
+            resumedAt = k;
+    EXPECT_GE(resumedAt, 5) << text.toStdString();
+
+    // Three status pieces: the inner Fill's two, then the outer print time.
+    EXPECT_EQ(form->LabelStatus->text().count("Массив напечатался за"), 2);
+    EXPECT_TRUE(form->LabelStatus->text().startsWith("Массив заполнился за "));
+    EXPECT_TRUE(form->ButtonSolve->isEnabled());
+}
+
+TEST_F(WindowTest, APrintTheOutputRefusesEndsFillAndKeepsTheValuesPrinted)
+{
+    Fill("2");
+    form->ButtonSolve->setEnabled(false);
+    form->MemoOut->SetCapacity(30);
+    Fill("20");
+
+    EXPECT_EQ(dialogs.errors, QStringList{"Text exceeds memo capacity."});
+    EXPECT_EQ(NumberCount, 20);
+    const QString text = form->MemoOut->Text();
+    int printed = 0;
+    while (printed < 20 && PrintedList(0, printed + 1).size() <= 30)
+        ++printed;
+    EXPECT_EQ(text, PrintedList(0, printed));
+    EXPECT_TRUE(QRegularExpression("^Массив заполнился за \\d+ мс$")
+                    .match(form->LabelStatus->text())
+                    .hasMatch());
+    EXPECT_FALSE(form->ButtonSolve->isEnabled());
+}

@@ -1,0 +1,120 @@
+#include <QRegularExpression>
+#include <QThread>
+#include <vector>
+
+#include "core/run_search.h"
+#include "window_fixture.h"
+
+namespace {
+
+QString Message(const char* sum, int start, int finish)
+{
+    return QString("Результат: %1, начало последовательности: %2, конец последовательности: %3")
+        .arg(sum)
+        .arg(start)
+        .arg(finish);
+}
+
+} // namespace
+
+class SolveTest : public WindowTest
+{
+  protected:
+    void Show(const std::vector<double>& values)
+    {
+        std::copy(values.begin(), values.end(), Numbers.begin());
+        NumberCount = static_cast<int>(values.size());
+        form->MemoOut->SetText(PrintedList(0, NumberCount));
+        form->ButtonSolve->setEnabled(true);
+        form->LabelStatus->setText("Массив заполнился за 0 мс");
+    }
+};
+
+TEST_F(SolveTest, ShowsTheRunAndSelectsItsText)
+{
+    const struct
+    {
+        std::vector<double> values;
+        const char* sum;
+        int start, finish;
+        qsizetype selectionStart, selectionLength;
+    } cases[] = {
+        {{7, 2, -2, 9}, "0", 1, 2, 3, 5},
+        {{1, 2, -2, 1}, "1", 3, 3, 8, 1},
+        {{7}, "7", 0, 0, 1, 1},
+        {{}, "1.7E38", 0, 0, 0, 0},
+        {{0.1, 0.2, -0.3}, "-0.1", 1, 2, 5, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Message(c.sum, c.start, c.finish).toStdString());
+        SetUp();
+        Show(c.values);
+        form->ButtonSolve->click();
+        EXPECT_EQ(dialogs.messages, QStringList{Message(c.sum, c.start, c.finish)});
+        EXPECT_EQ(dialogs.captions, QStringList{ApplicationTitle()});
+        EXPECT_EQ(form->focusWidget(), form->MemoOut);
+        EXPECT_EQ(form->MemoOut->SelStart(), c.selectionStart);
+        EXPECT_EQ(form->MemoOut->SelLength(), c.selectionLength);
+        EXPECT_EQ(form->MemoOut->CaretPosition(), c.selectionStart + c.selectionLength);
+        EXPECT_TRUE(QRegularExpression("^Массив заполнился за 0 мс Решение получено за \\d+ мс$")
+                        .match(form->LabelStatus->text())
+                        .hasMatch())
+            << form->LabelStatus->text().toStdString();
+        EXPECT_FALSE(form->Timer1.Enabled());
+        TearDown();
+    }
+}
+
+TEST_F(SolveTest, CountsSpacesInTheTextAsTheUserLeftIt)
+{
+    const struct
+    {
+        const char* text;
+        int start, finish;
+        qsizetype from, to;
+    } cases[] = {
+        {" 7 2 -2 9", 1, 2, 3, 8},
+        {" 7 2 -2 9", 3, 3, 8, 9},
+        {"7", 1, 2, 1, 1},
+        {"", 0, 0, 0, 0},
+        {"a b", 0, 5, 2, 3},
+    };
+    for (const auto& c : cases) {
+        const auto [from, to] = RunSelection(QString(c.text), c.start, c.finish);
+        EXPECT_EQ(from, c.from) << c.text;
+        EXPECT_EQ(to, c.to) << c.text;
+    }
+}
+
+TEST_F(SolveTest, TwoSolvesAppendTwoTimesInOrder)
+{
+    Show({3, -3});
+    // The first box stays open a while: its time counts the ticks delivered meanwhile.
+    dialogs.whileOpen = [] {
+        for (int i = 0; i < 10; ++i) {
+            QThread::msleep(10);
+            QApplication::processEvents();
+        }
+    };
+    form->ButtonSolve->click();
+    dialogs.whileOpen = nullptr;
+    form->ButtonSolve->click();
+
+    const QRegularExpression status(
+        "^Массив заполнился за 0 мс Решение получено за (\\d+) мс Решение получено за (\\d+) мс$");
+    const auto match = status.match(form->LabelStatus->text());
+    ASSERT_TRUE(match.hasMatch()) << form->LabelStatus->text().toStdString();
+    EXPECT_GT(match.captured(1).toInt(), 0);
+    EXPECT_EQ(dialogs.messages.size(), 2);
+}
+
+TEST_F(SolveTest, AFailingSearchLeavesTheStatusAndTheTickerRunning)
+{
+    Show({1e308, 1e308, 1e308});
+    const QString status = form->LabelStatus->text();
+    form->ButtonSolve->click();
+    EXPECT_EQ(dialogs.errors, QStringList{"Floating point overflow."});
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(form->LabelStatus->text(), status);
+    EXPECT_TRUE(form->Timer1.Enabled());
+}

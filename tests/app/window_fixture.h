@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/form_main.h"
+#include "app/list_state.h"
+#include "core/number_text.h"
+#include "fake_dialogs.h"
+#include "memo/memo_edit.h"
+
+// A fresh main window over reset list state, shown on the offscreen platform.
+class WindowTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        Numbers.fill(0.0);
+        NumberCount = 0;
+        ElapsedMs = 0;
+        Generator.Seed(12345);
+        DecimalSymbol = ".";
+        form = std::make_unique<TFormMain>(dialogs);
+        form->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override { form.reset(); }
+
+    void Fill(const QString& count)
+    {
+        form->EditCount->setText(count);
+        form->ButtonFill->click();
+    }
+
+    // The output text a print of the current list gives.
+    static QString PrintedList(int from, int to)
+    {
+        QString text;
+        for (int k = from; k < to; ++k)
+            text += u' ' + QString::fromStdString(NumberText(Numbers[k]));
+        return text;
+    }
+
+    FakeDialogs dialogs;
+    std::unique_ptr<TFormMain> form;
+};

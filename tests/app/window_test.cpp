@@ -1,0 +1,155 @@
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "core/failures.h"
+
+#include "window_fixture.h"
+
+TEST_F(WindowTest, StartsWithItsDesignedControlsAndState)
+{
+    EXPECT_EQ(form->windowTitle(), QString("Тарвеко"));
+    EXPECT_EQ(form->pos(), QPoint(227, 122));
+    EXPECT_EQ(form->font().family(), QString("MS Sans Serif"));
+    EXPECT_EQ(form->font().pointSize(), 8);
+
+    struct Control
+    {
+        QWidget* widget;
+        QRect geometry;
+        QString text;
+    };
+    const Control controls[] = {
+        {form->ButtonOPen, {40, 8, 75, 25}, "Открыть"},
+        {form->MemoOut, {8, 48, 601, 297}, ""},
+        {form->ButtonSolve, {328, 8, 75, 25}, "Решить"},
+        {form->ButtonFill, {120, 8, 75, 25}, "Заполнить"},
+        {form->EditCount, {200, 8, 121, 21}, ""},
+    };
+    for (const Control& control : controls) {
+        EXPECT_EQ(control.widget->geometry(), control.geometry) << control.text.toStdString();
+        if (auto* button = qobject_cast<QPushButton*>(control.widget))
+            EXPECT_EQ(button->text(), control.text);
+        EXPECT_FALSE(control.widget->accessibleName().isEmpty());
+    }
+    EXPECT_EQ(form->LabelStatus->pos(), QPoint(5, 360));
+    EXPECT_TRUE(form->LabelStatus->text().isEmpty());
+    EXPECT_TRUE(form->EditCount->text().isEmpty());
+    EXPECT_TRUE(form->MemoOut->Text().isEmpty());
+    EXPECT_FALSE(form->ButtonSolve->isEnabled());
+    EXPECT_TRUE(form->ButtonFill->isEnabled());
+    EXPECT_FALSE(form->Timer1.Enabled());
+    EXPECT_EQ(form->focusWidget(), form->ButtonOPen);
+
+    // Tab order: Open, output text, Solve, Fill, count field.
+    QList<QWidget*> order;
+    QWidget* widget = form->ButtonOPen;
+    do {
+        order << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget != form->ButtonOPen && order.size() < 20);
+    order.removeIf([&](QWidget* w) {
+        return w != form->ButtonOPen && w != form->MemoOut && w != form->ButtonSolve &&
+               w != form->ButtonFill && w != form->EditCount;
+    });
+    const QList<QWidget*> expected{form->ButtonOPen, form->MemoOut, form->ButtonSolve,
+                                   form->ButtonFill, form->EditCount};
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(WindowTest, ResizingLeavesEveryControlInPlace)
+{
+    const QRect memo = form->MemoOut->geometry();
+    const QRect solve = form->ButtonSolve->geometry();
+    form->resize(1200, 900);
+    QApplication::processEvents();
+    EXPECT_EQ(form->MemoOut->geometry(), memo);
+    EXPECT_EQ(form->ButtonSolve->geometry(), solve);
+}
+
+TEST(ApplicationTitle, ComesFromTheExecutableName)
+{
+    const struct
+    {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/usr/bin/tarveko", "tarveko"},
+        {"/opt/x/PROG.V2.EXE", "Prog"},
+        {"/opt/x/TARVEKO", "Tarveko"},
+        {"/opt/x/ТАРВЕКО.bin", "Тарвеко"},
+        {"/opt/x/.hidden", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ApplicationTitleFromPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.title))
+            << c.path;
+}
+
+TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveIt)
+{
+    const struct
+    {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"File not found", "File not found."},
+        {"I/O error 32", "I/O error 32."},
+        {"Done.", "Done."},
+        {"Wait ", "Wait "},
+        {"(x)", "(x)"},
+        {"Stop!", "Stop!"},
+        {"a/", "a/."},
+        {"Ошибка", "Ошибка."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorBoxText(QString::fromUtf8(c.message)), QString::fromUtf8(c.shown));
+}
+
+TEST(TickerTest, StartsOnceStopsOnceAndTicksOnlyThroughTheEventLoop)
+{
+    Ticker ticker(1);
+    int ticks = 0;
+    QObject::connect(&ticker, &Ticker::Tick, [&] { ++ticks; });
+    ticker.Start();
+    ticker.Start();
+    EXPECT_TRUE(ticker.Enabled());
+    QThread::msleep(50);
+    EXPECT_EQ(ticks, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(ticks, 1) << "ticks due while none could be delivered merge into one";
+    ticker.Stop();
+    EXPECT_FALSE(ticker.Enabled());
+    ticker.Stop();
+    QThread::msleep(20);
+    QApplication::processEvents();
+    EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(WindowTest, TickAddsTenToElapsedMs)
+{
+    ElapsedMs = 70;
+    form->Timer1Timer();
+    EXPECT_EQ(ElapsedMs, 80);
+}
+
+TEST_F(WindowTest, AFailureInAHandlerShowsTheErrorBoxAndTheProgramGoesOn)
+{
+    form->Guarded([] { throw EInOutError(2); });
+    form->Guarded([] { throw std::bad_alloc(); });
+    ASSERT_EQ(dialogs.errors.size(), 2);
+    EXPECT_EQ(dialogs.errors[0], QString("File not found."));
+    EXPECT_EQ(dialogs.captions[0], ApplicationTitle());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(WindowTest, ClosingDuringACommandLetsItFinishFirst)
+{
+    bool closedDuringFill = false;
+    QMetaObject::invokeMethod(
+        form.get(), [&] { closedDuringFill = form->close(); }, Qt::QueuedConnection);
+    Fill("50");
+    EXPECT_FALSE(closedDuringFill);
+    EXPECT_EQ(NumberCount, 50);
+    EXPECT_TRUE(form->ButtonSolve->isEnabled()) << "the command ran to its end";
+    EXPECT_FALSE(form->isVisible()) << "and then the window closed";
+}
