@@ -1,11 +1,16 @@
 #include "app/form_main.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 #include <limits>
 
@@ -99,6 +104,7 @@ TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), di
     setTabOrder(ButtonSolve, ButtonFill);
     setTabOrder(ButtonFill, EditCount);
     ButtonOPen->setFocus();
+    setAcceptDrops(true);
 
     connect(ButtonOPen, &QPushButton::clicked, this,
             [this] { Guarded([this] { ButtonOPenClick(); }); });
@@ -206,11 +212,40 @@ void TFormMain::ButtonFillClick()
     ButtonSolve->setEnabled(true);
 }
 
+QString DroppedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir())
+        return {};
+    return url.toLocalFile();
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    Guarded([this, path] { OpenFile(path); });
+}
+
 void TFormMain::ButtonOPenClick()
 {
-    if (!OD.Execute(this))
-        return;
-    const int count = LoadNumbers(QFile::encodeName(OD.FileName).toStdString(), LoadedNumbers);
+    if (OD.Execute(this))
+        OpenFile(OD.FileName);
+}
+
+void TFormMain::OpenFile(const QString& path)
+{
+    const int count = LoadNumbers(QFile::encodeName(path).toStdString(), LoadedNumbers);
     std::copy_n(LoadedNumbers.begin(), count, Numbers.begin());
     NumberCount = count;
     PrintList();

@@ -9,6 +9,7 @@
 #include "app/platform.h"
 
 class QLabel;
+class QMimeData;
 class QLineEdit;
 class QPushButton;
 class MemoEdit;
@@ -29,6 +30,9 @@ class TOpenDialog
 // The selection of a run in the output text, by counting spaces: from after the (start+1)-th
 // space to after the (finish+2)-th, or to the end of the text where spaces run out.
 std::pair<qsizetype, qsizetype> RunSelection(const QString& text, int start, int finish);
+
+// The one local file, not a folder, that a drag carries; empty for anything else.
+QString DroppedFile(const QMimeData* data);
 
 // The main window.
 class TFormMain : public QWidget
@@ -64,10 +68,14 @@ class TFormMain : public QWidget
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void SetStatus(const QString& text);
     void PrintList();
+    // Loads a file into the list, prints it and enables Solve; Numbers stays as it was on failure.
+    void OpenFile(const QString& path);
 
     Dialogs& dialogs_;
     int runningHandlers_ = 0;

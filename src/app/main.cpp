@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTranslator>
 
 #include "app/dialogs.h"
 #include "app/form_main.h"
@@ -40,6 +41,8 @@ class TApplication : public QApplication
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    QTranslator qtTexts;
+    InstallQtTranslations(qtTexts, QLocale::system());
     Generator.Seed(ClockSeed());
     ReadDecimalSymbol();
 

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QTranslator>
 #include <algorithm>
 #include <ctime>
 
@@ -44,6 +46,14 @@ std::uint32_t ClockSeed()
     clock_gettime(CLOCK_BOOTTIME, &now);
     return static_cast<std::uint32_t>(std::uint64_t(now.tv_sec) * 1000u +
                                       std::uint64_t(now.tv_nsec) / 1000000u);
+}
+
+bool InstallQtTranslations(QTranslator& translator, const QLocale& locale)
+{
+    if (!translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
 }
 
 void ReadDecimalSymbol()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+
+class QTranslator;
 
 // The small layer over Qt that the window stands on.
 
@@ -21,6 +24,10 @@ QString ErrorBoxText(const QString& message);
 
 // A seed from the low 32 bits of the monotonic high-resolution clock, or milliseconds since boot.
 std::uint32_t ClockSeed();
+
+// Loads Qt's own texts (dialog buttons, the file dialog) for locale into translator and installs
+// it; false when Qt ships none for that language.
+bool InstallQtTranslations(QTranslator& translator, const QLocale& locale);
 
 // Reads the decimal symbol of the user's locale into DecimalSymbol.
 void ReadDecimalSymbol();

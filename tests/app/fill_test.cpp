@@ -5,8 +5,8 @@
 
 namespace {
 
-const QRegularExpression FillStatus(
-    QString("^Массив заполнился за \\d+ мс Массив напечатался за \\d+ мс$"));
+const QRegularExpression
+    FillStatus(QString("^Массив заполнился за \\d+ мс Массив напечатался за \\d+ мс$"));
 
 } // namespace
 
@@ -48,8 +48,8 @@ TEST_F(WindowTest, FillReadsTheCountField)
     const struct
     {
         const char* text;
-        int count;          // list length after the Fill; 0: nothing visible happens
-        const char* error;  // the error box's text, or null
+        int count;         // list length after the Fill; 0: nothing visible happens
+        const char* error; // the error box's text, or null
     } cases[] = {
         {"", 0, nullptr},
         {"0", 0, nullptr},

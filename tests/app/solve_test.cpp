@@ -73,11 +73,8 @@ TEST_F(SolveTest, CountsSpacesInTheTextAsTheUserLeftIt)
         int start, finish;
         qsizetype from, to;
     } cases[] = {
-        {" 7 2 -2 9", 1, 2, 3, 8},
-        {" 7 2 -2 9", 3, 3, 8, 9},
-        {"7", 1, 2, 1, 1},
-        {"", 0, 0, 0, 0},
-        {"a b", 0, 5, 2, 3},
+        {" 7 2 -2 9", 1, 2, 3, 8}, {" 7 2 -2 9", 3, 3, 8, 9}, {"7", 1, 2, 1, 1},
+        {"", 0, 0, 0, 0},          {"a b", 0, 5, 2, 3},
     };
     for (const auto& c : cases) {
         const auto [from, to] = RunSelection(QString(c.text), c.start, c.finish);

@@ -73,10 +73,8 @@ TEST(ApplicationTitle, ComesFromTheExecutableName)
         const char* path;
         const char* title;
     } cases[] = {
-        {"/usr/bin/tarveko", "tarveko"},
-        {"/opt/x/PROG.V2.EXE", "Prog"},
-        {"/opt/x/TARVEKO", "Tarveko"},
-        {"/opt/x/ТАРВЕКО.bin", "Тарвеко"},
+        {"/usr/bin/tarveko", "tarveko"}, {"/opt/x/PROG.V2.EXE", "Prog"},
+        {"/opt/x/TARVEKO", "Tarveko"},   {"/opt/x/ТАРВЕКО.bin", "Тарвеко"},
         {"/opt/x/.hidden", ""},
     };
     for (const auto& c : cases)

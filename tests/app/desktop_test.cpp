@@ -1,0 +1,108 @@
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QUrl>
+
+#include "app/platform.h"
+#include "window_fixture.h"
+
+class DropTest : public WindowTest
+{
+  protected:
+    // Drags data onto the middle of the window; true when the window accepted the drag.
+    bool Drop(QMimeData& data)
+    {
+        const QPointF at(300, 200);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form.get(), &drop);
+        return drop.isAccepted();
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(DropTest, OneLocalFileOpensAsOpenWould)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(WriteFile("list.txt", "4 -4 1"))});
+    ASSERT_TRUE(Drop(data));
+    EXPECT_EQ(NumberCount, 3);
+    EXPECT_EQ(form->MemoOut->Text(), QString(" 4 -4 1"));
+    EXPECT_TRUE(form->ButtonSolve->isEnabled());
+}
+
+TEST_F(DropTest, AFailingFileShowsTheErrorAndChangesNothing)
+{
+    Fill("3");
+    const QString text = form->MemoOut->Text();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(WriteFile("bad.txt", "1,5"))});
+    Drop(data);
+    EXPECT_EQ(dialogs.errors, QStringList{"Invalid numeric input."});
+    EXPECT_EQ(NumberCount, 3);
+    EXPECT_EQ(form->MemoOut->Text(), text);
+}
+
+TEST_F(DropTest, RefusesAnythingButOneLocalFile)
+{
+    const QString file = WriteFile("a.txt", "1");
+    QMimeData twoFiles, aFolder, remote, text;
+    twoFiles.setUrls({QUrl::fromLocalFile(file), QUrl::fromLocalFile(WriteFile("b.txt", "2"))});
+    aFolder.setUrls({QUrl::fromLocalFile(folder.path())});
+    remote.setUrls({QUrl("https://example.org/list.txt")});
+    text.setText(file);
+    for (QMimeData* data : {&twoFiles, &aFolder, &remote, &text})
+        EXPECT_FALSE(Drop(*data));
+    EXPECT_EQ(NumberCount, 0);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST(QtTranslations, FollowTheLanguageButOurOkStaysOk)
+{
+    QTranslator translator;
+    ASSERT_TRUE(InstallQtTranslations(translator, QLocale(QLocale::Russian, QLocale::Russia)));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QString("Открыть"));
+    MessageBox box(nullptr, "tarveko", "Результат: 0", MessageBox::Icon::None);
+    auto* ok = box.findChild<QPushButton*>("ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), QString("OK"));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+TEST(MessageBoxTest, ShowsPlainTextAndCopiesIt)
+{
+    const QString text = "<b>not bold</b> & 1 < 2";
+    MessageBox box(nullptr, "tarveko", text, MessageBox::Icon::Stop);
+    auto* label = box.findChild<QLabel*>("text");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), text);
+    auto* ok = box.findChild<QPushButton*>("ok");
+    EXPECT_TRUE(ok->isDefault());
+
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&box, &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+    box.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &escape);
+    EXPECT_FALSE(box.isVisible()) << "Esc closes the box";
+}
