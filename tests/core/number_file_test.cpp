@@ -1,0 +1,327 @@
+#include "core/number_file.h"
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/failures.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+enum class Outcome { Values, InvalidNumber, Overflow };
+
+// A quiet NaN with a payload no load produces: marks positions that must stay unwritten.
+const double Untouched = std::bit_cast<double>(std::uint64_t{0x7FF8DEADBEEF0001});
+
+std::string Hex(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%a", value);
+    return text;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+std::string Repeat(const std::string& part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+int OpenDescriptors()
+{
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                          std::filesystem::directory_iterator()));
+}
+
+class NumberFileTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "number_file_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        destination_.fill(Untouched);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Write(const std::string& bytes, const std::string& name = "numbers.txt")
+    {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Expects positions 0 .. values.size()-1 to hold values bit for bit.
+    void ExpectPrefix(const std::vector<double>& values)
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            EXPECT_TRUE(SameBits(destination_[i], values[i]))
+                << "position " << i << ": " << Hex(destination_[i]) << ", expected "
+                << Hex(values[i]);
+    }
+
+    std::filesystem::path folder_;
+    static inline TNumberArray destination_;
+};
+
+struct FileCase
+{
+    const char* name;
+    std::string bytes;
+    Outcome outcome;
+    // All values on success; on failure the values before the failing one.
+    std::vector<double> values;
+};
+
+TEST_F(NumberFileTest, FileContentsGiveTheirValuesOrFail)
+{
+    // Bytes 0 .. 32 except the end marker 26.
+    const std::string allBlanks =
+        "\x01\x02\x03\x04\x05\x06\x07\x08\t\n\x0B\x0C\r\x0E\x0F"
+        "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1B\x1C\x1D\x1E\x1F \x00"s;
+    const FileCase cases[] = {
+        {"empty file", "", Outcome::Values, {}},
+        {"three numbers", "3 -1.5 2e3", Outcome::Values, {3, -1.5, 2000}},
+        {"line break after the last number", "3 -1.5 2e3\r\n", Outcome::Values, {3, -1.5, 2000}},
+        {"line breaks only", "\r\n\r\n", Outcome::Values, {}},
+        {"spaces only", "   ", Outcome::Values, {}},
+        {"tabs and line feeds", "10\t20\n\n30", Outcome::Values, {10, 20, 30}},
+        {"every blank byte", "1" + allBlanks + "2" + allBlanks, Outcome::Values, {1, 2}},
+        {"end marker stops reading",
+         "1 2\x1A"
+         "3 4",
+         Outcome::Values,
+         {1, 2}},
+        {"end marker right after a number", "12\x1A", Outcome::Values, {12}},
+        {"blank before the end marker", "1 2 \x1A", Outcome::Values, {1, 2}},
+        {"end marker first",
+         "\x1A"
+         "1 2",
+         Outcome::Values,
+         {}},
+        {"zero byte separates",
+         "1\x00"
+         "2"s,
+         Outcome::Values,
+         {1, 2}},
+        {"optional parts", ".5 5. +7 1E-2 -2.5e+1", Outcome::Values, {0.5, 5, 7, 0.01, -25}},
+        {"no digits", ". -. e5 .E-2 -e5", Outcome::Values, {0.0, -0.0, 0.0, 0.0, -0.0}},
+        {"comma", "1,5", Outcome::InvalidNumber, {}},
+        {"invalid token after two", "1 2 x 4", Outcome::InvalidNumber, {1, 2}},
+        {"sign alone", "+", Outcome::InvalidNumber, {}},
+        {"minus alone", "-", Outcome::InvalidNumber, {}},
+        {"exponent without digits", "1e", Outcome::InvalidNumber, {}},
+        {"exponent sign without digits", "1e+", Outcome::InvalidNumber, {}},
+        {"second point", "1.2.3", Outcome::InvalidNumber, {}},
+        {"hexadecimal", "0x10", Outcome::InvalidNumber, {}},
+        {"currency", "$10", Outcome::InvalidNumber, {}},
+        {"point in the exponent", "1e5.0", Outcome::InvalidNumber, {}},
+        {"two signs", "-+1", Outcome::InvalidNumber, {}},
+        {"second exponent", "1e2e3", Outcome::InvalidNumber, {}},
+        {"infinity word", "INF", Outcome::InvalidNumber, {}},
+        {"byte 127 is a token byte", "1\x7F", Outcome::InvalidNumber, {}},
+        {"no-break space is a token byte",
+         "1\xA0"
+         "2",
+         Outcome::InvalidNumber,
+         {}},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "1 2",
+         Outcome::InvalidNumber,
+         {}},
+        {"70 ones are one token", Repeat("1", 70), Outcome::Values, {0x1.49b50befe066fp+229}},
+        {"token longer than a read",
+         "1." + Repeat("0", 300) + " " + Repeat("0", 300) + "42",
+         Outcome::Values,
+         {1, 42}},
+        {"rounding while accumulating",
+         "123456789012345678901234567890",
+         Outcome::Values,
+         {0x1.8ee90ff6c373ep+96}},
+        {"17-digit fraction", "1.2345678901234567e-123", Outcome::Values, {0x1.a1da47cb534dfp-409}},
+        {"one ulp above the nearest", "9952241897e255", Outcome::Values, {0x1.3C0E75BB185D2p+880}},
+        {"near the largest power of ten", "1e308", Outcome::Values, {1e308}},
+        {"largest double", "1.7976931348623158e308", Outcome::Values, {DBL_MAX}},
+        {"smallest normal and denormal",
+         "2.2250738585072014e-308 4.9406564584124654e-324",
+         Outcome::Values,
+         {DBL_MIN, 0x1p-1074}},
+        {"denormal", "1e-320", Outcome::Values, {1e-320}},
+        {"below the denormals", "1e-400", Outcome::Values, {0.0}},
+        {"beyond the double range", "1e309", Outcome::Overflow, {}},
+        {"negative beyond the double range", "-2e400", Outcome::Overflow, {}},
+        {"rounds beyond the largest double", "1.7976931348623159e308", Outcome::Overflow, {}},
+        {"scaling leaves the extended range", "1e5119", Outcome::Overflow, {}},
+        {"exponent limit", "1e5120", Outcome::Overflow, {}},
+        {"negative beyond the exponent limit", "-1e9999", Outcome::Overflow, {}},
+        {"digits leave the extended range", "1" + Repeat("0", 5000), Outcome::Overflow, {}},
+        {"zero with a large exponent",
+         "0e5120 -0e9999 0.000e99999999999",
+         Outcome::Values,
+         {0.0, -0.0, 0.0}},
+        {"below the exponent limit", "5e-5120 -5e-5120", Outcome::Values, {0.0, -0.0}},
+        {"exponent beyond 32 bits", "1e2147483648", Outcome::Overflow, {}},
+        {"largest 32-bit exponent", "1e2147483647", Outcome::Overflow, {}},
+        {"negative exponents beyond 32 bits",
+         "1e-2147483649 -7e-99999999999999999999 1.5e-2147483648",
+         Outcome::Values,
+         {0.0, -0.0, 0.0}},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        destination_.fill(Untouched);
+        const std::string path = Write(c.bytes);
+        std::size_t firstUntouched = c.values.size();
+        switch (c.outcome) {
+        case Outcome::Values:
+            EXPECT_EQ(LoadNumbers(path, destination_), static_cast<int>(c.values.size()));
+            break;
+        case Outcome::InvalidNumber:
+            try {
+                LoadNumbers(path, destination_);
+                ADD_FAILURE() << "no failure";
+            } catch (const EInOutError& e) {
+                EXPECT_EQ(e.Code(), 106);
+                EXPECT_STREQ(e.what(), "Invalid numeric input");
+            }
+            ++firstUntouched;
+            break;
+        case Outcome::Overflow:
+            EXPECT_THROW(LoadNumbers(path, destination_), EOverflow);
+            ++firstUntouched;
+            break;
+        }
+        ExpectPrefix(c.values);
+        EXPECT_TRUE(SameBits(destination_[firstUntouched], Untouched));
+    }
+}
+
+TEST_F(NumberFileTest, StopsAfterMaxNumbersAndCountsNoTrailingLineBreak)
+{
+    std::string numbers;
+    for (int i = 0; i < MaxNumbers; ++i) {
+        numbers += ' ';
+        numbers += std::to_string(i % 2000 - 1000);
+    }
+
+    EXPECT_EQ(LoadNumbers(Write(numbers + " x"), destination_), MaxNumbers);
+    EXPECT_EQ(destination_[0], -1000);
+    EXPECT_EQ(destination_[MaxNumbers - 1], (MaxNumbers - 1) % 2000 - 1000);
+
+    destination_.fill(Untouched);
+    const std::string fewer = numbers.substr(0, numbers.rfind(' '));
+    EXPECT_EQ(LoadNumbers(Write(fewer + "\r\n"), destination_), MaxNumbers - 1);
+    EXPECT_TRUE(SameBits(destination_[MaxNumbers - 1], Untouched));
+}
+
+struct PathCase
+{
+    const char* name;
+    std::string path;
+    int code;
+    const char* message;
+};
+
+TEST_F(NumberFileTest, FailsToOpenWithTheFileCode)
+{
+    const std::string file = Write("1 2");
+    const std::string folder = folder_.string();
+    const PathCase cases[] = {
+        {"missing file", folder + "/missing.txt", 2, "File not found"},
+        {"missing folder", folder + "/missing/numbers.txt", 3, "Invalid filename"},
+        {"file used as a folder", file + "/numbers.txt", 3, "Invalid filename"},
+        {"a folder", folder, 5, "File access denied"},
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            LoadNumbers(c.path, destination_);
+            ADD_FAILURE() << "no failure";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.Code(), c.code);
+            EXPECT_STREQ(e.what(), c.message);
+        }
+        EXPECT_TRUE(SameBits(destination_[0], Untouched));
+    }
+}
+
+// Another process holds the file open for writing until the test closes its pipe.
+TEST_F(NumberFileTest, FailsWithCode32WhileAnotherProcessWrites)
+{
+    const std::string path = Write("1 2");
+    const int probe = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(probe, 0);
+    const bool leases = fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+    close(probe);
+    if (!leases)
+        GTEST_SKIP() << "this file system refuses read leases";
+
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        close(ready[0]);
+        close(release[1]);
+        const int fd = open(path.c_str(), O_WRONLY);
+        char byte = fd >= 0 ? 'y' : 'n';
+        if (write(ready[1], &byte, 1) == 1)
+            while (read(release[0], &byte, 1) > 0) {
+            }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char opened = 0;
+    ASSERT_EQ(read(ready[0], &opened, 1), 1);
+    ASSERT_EQ(opened, 'y');
+
+    try {
+        LoadNumbers(path, destination_);
+        ADD_FAILURE() << "no failure";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Code(), 32);
+        EXPECT_STREQ(e.what(), "I/O error 32");
+    }
+    close(release[1]);
+    close(ready[0]);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(LoadNumbers(path, destination_), 2);
+}
+
+TEST_F(NumberFileTest, ClosesTheFileOnEveryPath)
+{
+    const std::string files[] = {Write("1 2", "good.txt"), Write("1 x", "invalid.txt"),
+                                 Write("1 1e999", "overflow.txt"), folder_.string()};
+    const int before = OpenDescriptors();
+    for (const std::string& path : files) {
+        try {
+            LoadNumbers(path, destination_);
+        } catch (const Failure&) {
+        }
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
+} // namespace
