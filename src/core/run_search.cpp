@@ -9,6 +9,13 @@ namespace {
 // A position that no side scan records: every real position is at least 0.
 constexpr int NoPosition = -1;
 
+// first + second rounded to the 64-bit significand of the x87 format, then to double when stored.
+inline double ExtendedSum(double first, double second)
+{
+    const long double extended = static_cast<long double>(first) + second;
+    return static_cast<double>(extended);
+}
+
 // A sum came out infinite or NaN: fails where the floating-point unit would trap. Finite operands
 // whose sum overflows the double range give EOverflow, infinities of opposite sign give NaN and
 // EInvalidFloatOperation; an infinite operand otherwise passes through silently.
@@ -20,14 +27,64 @@ constexpr int NoPosition = -1;
         throw EOverflow();
 }
 
-// first + second rounded to the 64-bit significand of the x87 format, then to double when stored.
-inline double Add(double first, double second)
+// ExtendedSum with the floating-point unit's failures.
+double CheckedSum(double first, double second)
 {
-    const long double extended = static_cast<long double>(first) + second;
-    const double stored = static_cast<double>(extended);
-    if (!std::isfinite(stored)) [[unlikely]]
-        CheckNonFiniteSum(first, second, stored);
-    return stored;
+    const double sum = ExtendedSum(first, second);
+    if (!std::isfinite(sum)) [[unlikely]]
+        CheckNonFiniteSum(first, second, sum);
+    return sum;
+}
+
+// One side scan: the running sum, and the sum nearest zero so far with the position it reached.
+struct SideScan
+{
+    double sum = 0.0;
+    double best = FarSum;
+    int position = NoPosition;
+
+    // A sum of at most the best's magnitude replaces it: on a tie the longer run wins.
+    void Take(double newSum, int reached)
+    {
+        sum = newSum;
+        best = NearerToZero(best, sum);
+        if (best == sum)
+            position = reached;
+    }
+};
+
+// The scans of the runs ending at mid (leftwards from mid to low) and of those starting at mid+1
+// (rightwards to high), one addition after the other with every failure checked.
+void ScanInOrder(const TNumberArray& numbers, int low, int mid, int high, SideScan& left,
+                 SideScan& right)
+{
+    left = SideScan();
+    for (int i = mid; i >= low; --i)
+        left.Take(CheckedSum(left.sum, numbers[i]), i);
+    right = SideScan();
+    for (int j = mid + 1; j <= high; ++j)
+        right.Take(CheckedSum(right.sum, numbers[j]), j);
+}
+
+// The same two scans, interleaved: their chains of additions are independent, and the extended
+// additions are slow enough that running two at once nearly halves the time. A sum that is not
+// finite may be a failure, which must be the first one in order, so the scans are then redone in
+// order.
+void Scan(const TNumberArray& numbers, int low, int mid, int high, SideScan& left, SideScan& right)
+{
+    const int rightLength = high - mid; // the left side is as long or one longer
+    bool finite = true;
+    for (int k = 0; k < rightLength; ++k) {
+        left.Take(ExtendedSum(left.sum, numbers[mid - k]), mid - k);
+        right.Take(ExtendedSum(right.sum, numbers[mid + 1 + k]), mid + 1 + k);
+        finite &= std::isfinite(left.sum) & std::isfinite(right.sum);
+    }
+    if (mid - rightLength >= low) {
+        left.Take(ExtendedSum(left.sum, numbers[low]), low);
+        finite &= std::isfinite(left.sum);
+    }
+    if (!finite) [[unlikely]]
+        ScanInOrder(numbers, low, mid, high, left, right);
 }
 
 } // namespace
@@ -50,29 +107,11 @@ double FindClosestRun(const TNumberArray& numbers, int low, int high, int& start
     }
     const int mid = (low + high) / 2;
 
-    // Side scans: the sum nearest zero of the runs ending at mid and of those starting at mid+1;
-    // on equal magnitudes the longer run wins.
-    double leftBest = FarSum;
-    int leftPosition = NoPosition;
-    double sum = 0.0;
-    for (int i = mid; i >= low; --i) {
-        sum = Add(sum, numbers[i]);
-        leftBest = NearerToZero(leftBest, sum);
-        if (leftBest == sum)
-            leftPosition = i;
-    }
-    double rightBest = FarSum;
-    int rightPosition = NoPosition;
-    sum = 0.0;
-    for (int j = mid + 1; j <= high; ++j) {
-        sum = Add(sum, numbers[j]);
-        rightBest = NearerToZero(rightBest, sum);
-        if (rightBest == sum)
-            rightPosition = j;
-    }
+    SideScan left, right;
+    Scan(numbers, low, mid, high, left, right);
     // A side whose every sum exceeded FarSum in magnitude has no run, so there is no crossing run.
-    const bool crosses = leftPosition != NoPosition && rightPosition != NoPosition;
-    const double crossing = crosses ? Add(leftBest, rightBest) : 0.0;
+    const bool crosses = left.position != NoPosition && right.position != NoPosition;
+    const double crossing = crosses ? CheckedSum(left.best, right.best) : 0.0;
 
     int leftStart = 0, leftFinish = 0;
     const double leftResult = FindClosestRun(numbers, low, mid, leftStart, leftFinish, pump);
@@ -84,8 +123,8 @@ double FindClosestRun(const TNumberArray& numbers, int low, int high, int& start
     const double result = crosses ? NearerToZero(crossing, halves) : halves;
     // The positions of the candidate chosen: later matches overwrite earlier ones.
     if (crosses && result == crossing) {
-        start = leftPosition;
-        finish = rightPosition;
+        start = left.position;
+        finish = right.position;
     }
     if (result == leftResult) {
         start = leftStart;
