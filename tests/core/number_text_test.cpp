@@ -1,0 +1,208 @@
+#include "core/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+// Puts the decimal symbol back for the next test.
+class NumberTextTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override { SetDecimalSymbol(U"."); }
+};
+
+constexpr double Max = std::numeric_limits<double>::max();
+constexpr double Tiny = std::numeric_limits<double>::denorm_min();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+struct TextCase
+{
+    double value;
+    const char* withDot;
+    const char* withComma;
+};
+
+const TextCase TextCases[] = {
+    {0.0, "0", "0"},
+    {-0.0, "0", "0"},
+    {-1000, "-1000", "-1000"},
+    {999, "999", "999"},
+    {1.5, "1.5", "1,5"},
+    {-0.5, "-0.5", "-0,5"},
+    {0.1 + 0.2, "0.3", "0,3"},
+    {1.0 / 3, "0.333333333333333", "0,333333333333333"},
+    {2.0 / 3, "0.666666666666667", "0,666666666666667"},
+    {12345.678, "12345.678", "12345,678"},
+    {1e14, "100000000000000", "100000000000000"},
+    {999999999999999, "999999999999999", "999999999999999"},
+    {1e15, "1E15", "1E15"},
+    {1.23e15, "1.23E15", "1,23E15"},
+    {123456789012345678.0, "1.23456789012346E17", "1,23456789012346E17"},
+    {0.0001, "0.0001", "0,0001"},
+    {0.000123, "0.000123", "0,000123"},
+    {0.00001, "1E-5", "1E-5"},
+    {0.000099999, "9.9999E-5", "9,9999E-5"},
+    {1.7e38, "1.7E38", "1,7E38"},
+    {1e100, "1E100", "1E100"},
+    {Max, "1.79769313486232E308", "1,79769313486232E308"},
+    {Tiny, "4.94065645841247E-324", "4,94065645841247E-324"},
+    {-Tiny, "-4.94065645841247E-324", "-4,94065645841247E-324"},
+    // 18 digits 123456789012345500: the 16th digit decides, not the exact value.
+    {123456.7890123455, "123456.789012346", "123456,789012346"},
+    // The notation follows the rounded value.
+    {999999999999999.5, "1E15", "1E15"},
+    {0.00009999999999999999, "0.0001", "0,0001"},
+    {-999999999999999.5, "-1E15", "-1E15"},
+    {9.99999999999999e-5, "9.99999999999999E-5", "9,99999999999999E-5"},
+    {0.000999999999999999, "0.000999999999999999", "0,000999999999999999"},
+    {1.5e-5, "1.5E-5", "1,5E-5"},
+    {1e16, "1E16", "1E16"},
+    {123456789012345.6, "123456789012346", "123456789012346"},
+    {-12345678901234.5, "-12345678901234.5", "-12345678901234,5"},
+    // Scientific: the exponent has no plus sign and no leading zeros.
+    {1e-100, "1E-100", "1E-100"},
+    {2.5e-308, "2.5E-308", "2,5E-308"},
+    {Inf, "INF", "INF"},
+    {-Inf, "-INF", "-INF"},
+    {std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN"},
+    {-std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN"},
+};
+
+TEST_F(NumberTextTest, TextsWithEitherDecimalSymbol)
+{
+    for (const TextCase& c : TextCases) {
+        SetDecimalSymbol(U".");
+        EXPECT_EQ(NumberText(c.value), c.withDot) << c.withDot;
+        SetDecimalSymbol(U",");
+        EXPECT_EQ(NumberText(c.value), c.withComma) << c.withDot;
+    }
+}
+
+TEST_F(NumberTextTest, LongestTextHas22Characters)
+{
+    EXPECT_EQ(NumberText(-Tiny).size(), 22u);
+}
+
+TEST_F(NumberTextTest, DecimalSymbolIsOneCharacterOrDot)
+{
+    struct SymbolCase
+    {
+        std::u32string setting;
+        std::string symbol;
+    };
+    const SymbolCase cases[] = {
+        {U",", ","},
+        {U"", "."},
+        {U",,", "."},
+        {U" ,", "."},
+        {U"\u066B", "\u066B"},         // Arabic decimal separator, two UTF-8 bytes
+        {U"\U0001D7CE", "\U0001D7CE"}, // four UTF-8 bytes
+        {std::u32string(1, char32_t{0xD800}), "."},
+        {std::u32string(1, char32_t{0x110000}), "."},
+    };
+    for (const SymbolCase& c : cases) {
+        SetDecimalSymbol(c.setting);
+        EXPECT_EQ(DecimalSymbol, c.symbol) << c.symbol;
+    }
+    SetDecimalSymbol(U"\u066B");
+    EXPECT_EQ(NumberText(-0.5), "-0\u066B5");
+    EXPECT_EQ(NumberText(1.25e20), "1\u066B25E20");
+}
+
+// An independent statement of the rule on digit strings: the exactly rounded 18-digit form from
+// to_chars, half up on the 16th digit, trailing zeros dropped, the layout by the exponent.
+std::string ReferenceText(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value > 0 ? "INF" : "-INF";
+    if (value == 0)
+        return "0";
+    char buffer[40];
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
+                              std::chars_format::scientific, 17)
+                    .ptr;
+    const std::string sci(buffer, end);
+    std::string digits = sci.substr(0, 1) + sci.substr(2, 14);
+    int exponent = std::stoi(sci.substr(sci.find('e') + 1)) + 1;
+    if (sci[16] >= '5') {
+        int i = 14;
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i < 0) {
+            digits.assign(1, '1').append(14, '0');
+            ++exponent;
+        } else {
+            ++digits[i];
+        }
+    }
+    digits.erase(digits.find_last_not_of('0') + 1);
+    const int k = static_cast<int>(digits.size());
+    std::string text = value < 0 ? "-" : "";
+    if (exponent >= 1 && exponent <= 15) {
+        text.append(digits, 0, std::min(k, exponent));
+        text.append(std::max(exponent - k, 0), '0');
+        if (k > exponent)
+            text.append(".").append(digits, exponent);
+    } else if (exponent >= -3 && exponent <= 0) {
+        text.append("0.").append(-exponent, '0').append(digits);
+    } else {
+        text.append(digits, 0, 1);
+        if (k > 1)
+            text.append(".").append(digits, 1);
+        text.append("E").append(std::to_string(exponent - 1));
+    }
+    return text;
+}
+
+// The fast paths must agree with the rule everywhere, also where the 16th to 18th digits sit
+// at the rounding boundary and next to every power of ten.
+TEST_F(NumberTextTest, AgreesWithDigitStringRule)
+{
+    std::mt19937_64 random(20240601);
+    auto check = [](double v) { ASSERT_EQ(NumberText(v), ReferenceText(v)) << std::hexfloat << v; };
+    for (int i = 0; i < 300000; ++i) {
+        const double v = std::bit_cast<double>(random());
+        if (std::isfinite(v))
+            check(v);
+    }
+    // 16-digit decimals ending in 5 and 17- or 18-digit ones around them: the boundary cases.
+    std::uniform_int_distribution<std::int64_t> mantissa(100000000000000, 999999999999999);
+    std::uniform_int_distribution<int> power(-330, 310);
+    for (int i = 0; i < 200000; ++i) {
+        const std::string digits = std::to_string(mantissa(random));
+        const char* const tails[] = {"5", "4999", "4995", "49949", "49951"};
+        const std::string tail = tails[i % 5];
+        const std::string text = digits + tail + "e" + std::to_string(power(random));
+        check(std::strtod(text.c_str(), nullptr));
+    }
+    for (int e = -324; e <= 308; ++e) {
+        const double p = std::strtod(("1e" + std::to_string(e)).c_str(), nullptr);
+        double below = p, above = p;
+        for (int step = 0; step < 4; ++step) {
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, Inf);
+            check(below);
+            check(above);
+            check(-above);
+        }
+    }
+    for (std::int64_t n = 999999999999990; n <= 1000000000000010; ++n) {
+        check(static_cast<double>(n));
+        check(static_cast<double>(n) + 0.5);
+        check(static_cast<double>(n) - 0.25);
+    }
+}
+
+} // namespace
