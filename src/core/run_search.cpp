@@ -43,13 +43,15 @@ struct SideScan
     double best = FarSum;
     int position = NoPosition;
 
-    // A sum of at most the best's magnitude replaces it: on a tie the longer run wins.
+    // best := NearerToZero(best, sum), and the position with it: a sum of at most the best's
+    // magnitude replaces it, so on a tie the longer run wins. Written as one select for speed;
+    // the same for every sum that is not NaN, and a NaN sum always fails the search.
     void Take(double newSum, int reached)
     {
         sum = newSum;
-        best = NearerToZero(best, sum);
-        if (best == sum)
-            position = reached;
+        const bool replaces = !(std::fabs(best) < std::fabs(sum));
+        best = replaces ? sum : best;
+        position = replaces ? reached : position;
     }
 };
 

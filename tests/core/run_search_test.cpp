@@ -134,6 +134,8 @@ TEST_F(RunSearchTest, OutOfRangeSumsFailAndLeavePositions)
         // Fails only inside the left half's own scan, after the top level has finished its scans.
         {{1e308, 1e308, -1e308, 1, 2}, true, "Floating point overflow"},
         {{Infinity, -Infinity, 0}, false, "Invalid floating point operation"},
+        // The left scan's late overflow comes before the right scan's early invalid operation.
+        {{1e308, 1, 1e308, Infinity, -Infinity, 0}, true, "Floating point overflow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.values));
