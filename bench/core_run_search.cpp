@@ -1,0 +1,84 @@
+// The run search over 100000 Fill-like values with a pump that does nothing: the pure computation.
+// Baseline in the same run: the same number of additions as one serial chain of extended-precision
+// sums stored as doubles, the latency floor of the side scans.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "core/run_search.h"
+
+namespace {
+
+constexpr int Count = MaxNumbers;
+
+// Whole numbers from -1000 to 999 from a fixed-seed 32-bit linear congruential sequence.
+std::unique_ptr<TNumberArray> FillLikeNumbers()
+{
+    auto numbers = std::make_unique<TNumberArray>();
+    std::uint32_t state = 20240601;
+    for (double& value : *numbers) {
+        state = state * 134775813u + 1u;
+        value = std::floor(state * 2000.0 / 4294967296.0) - 1000.0;
+    }
+    return numbers;
+}
+
+// The additions one search makes: every value of a range in its side scans, plus the crossing sum.
+std::int64_t AdditionsOfSearch(int low, int high)
+{
+    if (low >= high)
+        return 0;
+    const int mid = (low + high) / 2;
+    return (high - low + 1) + 1 + AdditionsOfSearch(low, mid) + AdditionsOfSearch(mid + 1, high);
+}
+
+void SetAdditionCounters(benchmark::State& state, std::int64_t additions)
+{
+    state.counters["additions"] = static_cast<double>(additions);
+    // Seconds per addition, shown with an SI prefix (n for nanoseconds).
+    state.counters["per_addition"] = benchmark::Counter(
+        static_cast<double>(additions),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_FindClosestRun(benchmark::State& state)
+{
+    const auto numbers = FillLikeNumbers();
+    const MessagePump pump = [] {};
+    for (auto _ : state) {
+        int start = 0, finish = 0;
+        benchmark::DoNotOptimize(FindClosestRun(*numbers, 0, Count - 1, start, finish, pump));
+        benchmark::DoNotOptimize(start);
+        benchmark::DoNotOptimize(finish);
+    }
+    SetAdditionCounters(state, AdditionsOfSearch(0, Count - 1));
+}
+
+void BM_ExtendedSumChain(benchmark::State& state)
+{
+    const auto numbers = FillLikeNumbers();
+    const std::int64_t additions = AdditionsOfSearch(0, Count - 1);
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (std::int64_t left = additions; left > 0; left -= Count) {
+            const int length = static_cast<int>(std::min<std::int64_t>(left, Count));
+            for (int i = 0; i < length; ++i) {
+                const long double extended = static_cast<long double>(sum) + (*numbers)[i];
+                sum = static_cast<double>(extended);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    SetAdditionCounters(state, additions);
+}
+
+} // namespace
+
+BENCHMARK(BM_FindClosestRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtendedSumChain)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
