@@ -1,0 +1,120 @@
+#include "memo/memo_accessible.h"
+
+#include "memo/memo_edit.h"
+
+#include <QAccessibleWidget>
+
+#include <algorithm>
+
+namespace {
+class MemoAccessible : public QAccessibleWidget,
+                       public QAccessibleTextInterface,
+                       public QAccessibleEditableTextInterface
+{
+  public:
+    explicit MemoAccessible(MemoEdit* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return Memo()->Text();
+        return QAccessibleWidget::text(t);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int* start, int* end) const override
+    {
+        *start = *end = 0;
+        if (index == 0 && Memo()->SelLength() > 0) {
+            *start = int(Memo()->SelStart());
+            *end = int(Memo()->SelStart() + Memo()->SelLength());
+        }
+    }
+    int selectionCount() const override { return Memo()->SelLength() > 0 ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            Memo()->SetSelStart(Memo()->CaretPosition());
+    }
+    void setSelection(int index, int start, int end) override
+    {
+        if (index != 0)
+            return;
+        Memo()->SetSelStart(start);
+        Memo()->SetSelLength(end - start);
+    }
+    int cursorPosition() const override { return int(Memo()->CaretPosition()); }
+    void setCursorPosition(int position) override { Memo()->SetSelStart(position); }
+    QString text(int start, int end) const override { return Memo()->TextRange(start, end); }
+    int characterCount() const override { return int(Memo()->Length()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect r = Memo()->CharacterRect(offset);
+        return QRect(Memo()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return int(Memo()->PositionAt(Memo()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int start, int) override { Memo()->ScrollToPosition(start); }
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = *end = offset;
+        return {};
+    }
+
+    // QAccessibleEditableTextInterface
+    void deleteText(int start, int end) override { replaceText(start, end, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int start, int end, const QString& text) override
+    {
+        Memo()->SetSelStart(start);
+        Memo()->SetSelLength(end - start);
+        if (end > start)
+            Memo()->DeleteSelection();
+        if (!text.isEmpty()) {
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QCoreApplication::sendEvent(Memo(), &commit);
+        }
+    }
+
+  private:
+    MemoEdit* Memo() const { return static_cast<MemoEdit*>(widget()); }
+};
+
+QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("MemoEdit") && object && object->isWidgetType())
+        return new MemoAccessible(static_cast<MemoEdit*>(object));
+    return nullptr;
+}
+} // namespace
+
+void InstallMemoAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(MemoAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}

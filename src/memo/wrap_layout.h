@@ -1,0 +1,73 @@
+#pragma once
+
+#include "memo/text_buffer.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Word wrap of a TextBuffer into lines, kept up to date incrementally. Lines break at spaces;
+// spaces at a break stay at the end of their line (they may overhang the width); a word wider
+// than the line breaks between characters; CR, LF and CR LF end a line. Widths come from the
+// function given, so the wrap can be tested without a font.
+class WrapLayout
+{
+  public:
+    // Width of a run of text without line breaks, in the same unit as the wrap width.
+    using WidthFunction = std::function<double(std::u16string_view)>;
+
+    WrapLayout(const TextBuffer& text, WidthFunction width);
+
+    // Changes the wrap width (or the width function's results) and re-wraps everything.
+    void SetWidth(double width);
+    double Width() const { return width_; }
+    // Re-wraps everything, after the text was replaced.
+    void Rewrap();
+    // The text grew at its end from oldSize: re-wraps from the last line on.
+    void Appended(int64_t oldSize);
+    // [pos, pos + removed) was replaced by inserted units: re-wraps from the line before the
+    // edited word until the breaks fall where they fell before.
+    void Edited(int64_t pos, int64_t removed, int64_t inserted);
+
+    int64_t LineCount() const { return int64_t(starts_.size()); }
+    int64_t LineStart(int64_t line) const { return starts_[size_t(line)]; }
+    // End of the line's content: before its line break, if any.
+    int64_t LineEnd(int64_t line) const;
+    // Start of the next line, or the text's size for the last line.
+    int64_t LineLimit(int64_t line) const;
+    // The line whose range holds pos (a position at a wrap belongs to the following line).
+    int64_t LineOf(int64_t pos) const;
+
+    static bool IsBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
+
+  private:
+    // Where the wrap of a line stands: the line's start, the next unit to place and the width
+    // used so far.
+    struct Cursor
+    {
+        int64_t lineStart;
+        int64_t pos;
+        double x;
+    };
+
+    // Wraps one line from c. Returns the start of the next line, or -1 when the text ends on this
+    // line; then tail_ holds a cursor at the line's last token, from which an append resumes.
+    int64_t WrapLine(Cursor c);
+    // Wraps from line `line` (whose start is kept) to the end of the text.
+    void WrapToEnd(int64_t line);
+    int64_t WordEnd(int64_t pos) const;
+    double MeasureRun(int64_t pos, int64_t end) const;
+    // Longest prefix of [pos, end) no wider than room; at least one character.
+    int64_t FitChars(int64_t pos, int64_t end, double room) const;
+
+    const TextBuffer& text_;
+    WidthFunction measure_;
+    double width_ = 0;
+    double spaceWidth_ = 0;
+    std::vector<int64_t> starts_{0};
+    Cursor tail_{0, 0, 0};
+    bool tailValid_ = false;
+    mutable std::u16string scratch_;
+};

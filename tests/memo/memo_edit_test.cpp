@@ -1,0 +1,227 @@
+#include "memo/memo_edit.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace {
+// The control as the window places it.
+class MemoEditTest : public testing::Test
+{
+  protected:
+    MemoEditTest()
+    {
+        memo.setParent(&window);
+        memo.setGeometry(8, 48, 601, 297);
+        window.resize(624, 420);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(&memo, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(&memo, &release);
+    }
+    void Type(const QString& text)
+    {
+        for (QChar c : text)
+            Key(0, Qt::NoModifier, QString(c));
+    }
+    // Enough values to fill many screens.
+    static QString LongText()
+    {
+        QString s;
+        for (int i = 0; i < 5000; ++i)
+            s += QStringLiteral(" %1").arg(i % 2000 - 1000);
+        return s;
+    }
+
+    QWidget window;
+    MemoEdit memo;
+};
+} // namespace
+
+TEST_F(MemoEditTest, RefusalByCapacityKeepsTheText)
+{
+    memo.SetCapacity(10);
+    ASSERT_TRUE(memo.SetText(QStringLiteral(" 1 2 3")));
+    int changes = 0;
+    QObject::connect(&memo, &MemoEdit::TextChanged, [&] { ++changes; });
+    EXPECT_FALSE(memo.Append(u" 12345"));
+    EXPECT_FALSE(memo.SetText(QStringLiteral("01234567890")));
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 3"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(memo.Append(u" 4 5"));
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 3 4 5"));
+    EXPECT_EQ(memo.Length(), 10);
+    // Typing past the capacity is refused too.
+    memo.setFocus();
+    memo.SetSelStart(10);
+    Type(QStringLiteral("x"));
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 3 4 5"));
+}
+
+TEST_F(MemoEditTest, AppendIsSetTextOfTheLongerText)
+{
+    memo.SetText(QStringLiteral(" 7 2"));
+    memo.SetSelStart(2);
+    memo.SetSelLength(2);
+    EXPECT_TRUE(memo.Append(u" -2 9"));
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 7 2 -2 9"));
+    EXPECT_EQ(memo.CaretPosition(), 0);
+    EXPECT_EQ(memo.SelLength(), 0);
+    EXPECT_TRUE(memo.Append(u""));
+    memo.Clear();
+    EXPECT_EQ(memo.Text(), QString());
+    EXPECT_EQ(memo.Length(), 0);
+}
+
+TEST_F(MemoEditTest, SelectionStartAndLength)
+{
+    memo.SetText(QStringLiteral(" 7 2 -2 9"));
+    struct Case
+    {
+        qsizetype start, length;
+        qsizetype selStart, selLength, caret;
+    } cases[] = {
+        {3, 5, 3, 5, 8},   // the run 2 -2 with its trailing space
+        {1, 8, 1, 8, 9},   // to the end of the text
+        {4, 100, 4, 5, 9}, // clamped at the end
+        {9, 0, 9, 0, 9},   // empty at the end
+        {50, 3, 9, 0, 9},  // start beyond the text: at its end
+        {5, -2, 3, 2, 3},  // a negative length selects backwards from the start
+    };
+    for (const Case& c : cases) {
+        memo.SetSelStart(c.start);
+        EXPECT_EQ(memo.SelLength(), 0);
+        EXPECT_EQ(memo.CaretPosition(), std::min<qsizetype>(c.start, memo.Length()));
+        memo.SetSelLength(c.length);
+        EXPECT_EQ(memo.SelStart(), c.selStart) << c.start << "," << c.length;
+        EXPECT_EQ(memo.SelLength(), c.selLength) << c.start << "," << c.length;
+        EXPECT_EQ(memo.CaretPosition(), c.caret) << c.start << "," << c.length;
+    }
+    memo.SetSelStart(3);
+    memo.SetSelLength(5);
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("2 -2 "));
+}
+
+TEST_F(MemoEditTest, SelLengthScrollsTheCaretIntoView)
+{
+    memo.SetText(LongText());
+    QCoreApplication::processEvents();
+    QScrollBar* bar = memo.verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+    memo.SetSelStart(memo.Length() - 10);
+    memo.SetSelLength(10);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(bar->maximum(), 0);
+    // A replacement goes back to the top with the caret at the start.
+    memo.SetText(LongText() + QStringLiteral(" 1"));
+    EXPECT_EQ(memo.CaretPosition(), 0);
+    EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(MemoEditTest, ScrollingDuringAppendsIsNotUndone)
+{
+    memo.SetText(LongText());
+    QScrollBar* bar = memo.verticalScrollBar();
+    bar->setValue(40);
+    for (int i = 0; i < 200; ++i) {
+        QCoreApplication::processEvents();
+        memo.Append(u" -123");
+    }
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(bar->value(), 40);
+    EXPECT_EQ(memo.CaretPosition(), 0);
+}
+
+TEST_F(MemoEditTest, KeyboardEditing)
+{
+    memo.setFocus();
+    Type(QStringLiteral("ab c"));
+    EXPECT_EQ(memo.Text(), QStringLiteral("ab c"));
+    EXPECT_EQ(memo.CaretPosition(), 4);
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(memo.Text(), QStringLiteral("abc"));
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(memo.Text(), QStringLiteral("bc"));
+    Key(Qt::Key_End);
+    Key(Qt::Key_Return);
+    Type(QStringLiteral("d"));
+    EXPECT_EQ(memo.Text(), QStringLiteral("bc\nd"));
+    Key(Qt::Key_Up);
+    EXPECT_EQ(memo.CaretPosition(), 1);
+    Key(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(memo.SelStart(), 1);
+    EXPECT_EQ(memo.SelLength(), 1);
+    Type(QStringLiteral("x"));
+    EXPECT_EQ(memo.Text(), QStringLiteral("bx\nd"));
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    // By word: to the end of the line's last word, then over the line break.
+    Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(memo.SelLength(), 2);
+    Key(Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(memo.SelLength(), 3);
+    EXPECT_EQ(memo.SelStart(), 0);
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(memo.CaretPosition(), 4);
+    EXPECT_EQ(memo.SelLength(), 0);
+}
+
+TEST_F(MemoEditTest, UndoRedoAndClipboard)
+{
+    memo.setFocus();
+    memo.SetText(QStringLiteral(" 1 2"));
+    memo.SetSelStart(4);
+    Type(QStringLiteral(" 34"));
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 3"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 34"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2"));
+    Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 34"));
+
+    Key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(memo.SelLength(), memo.Length());
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral(" 1 2 34"));
+    memo.SetSelStart(1);
+    memo.SetSelLength(2);
+    Key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 2 34"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("1 "));
+    Key(Qt::Key_End, Qt::ControlModifier);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 2 341 "));
+}
+
+TEST_F(MemoEditTest, AccessibleTextInterface)
+{
+    memo.setAccessibleName(QStringLiteral("Вывод"));
+    memo.SetText(QStringLiteral(" 7 2 -2 9"));
+    memo.SetSelStart(3);
+    memo.SetSelLength(5);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&memo);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Вывод"));
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->characterCount(), 9);
+    EXPECT_EQ(text->text(0, 9), QStringLiteral(" 7 2 -2 9"));
+    EXPECT_EQ(text->cursorPosition(), 8);
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    EXPECT_EQ(start, 3);
+    EXPECT_EQ(end, 8);
+}
