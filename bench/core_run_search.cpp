@@ -5,25 +5,23 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 
+#include "core/random_draw.h"
 #include "core/run_search.h"
 
 namespace {
 
 constexpr int Count = MaxNumbers;
 
-// Whole numbers from -1000 to 999 from a fixed-seed 32-bit linear congruential sequence.
+// Whole numbers from -1000 to 999 drawn as Fill draws them, from a fixed seed.
 std::unique_ptr<TNumberArray> FillLikeNumbers()
 {
     auto numbers = std::make_unique<TNumberArray>();
-    std::uint32_t state = 20240601;
-    for (double& value : *numbers) {
-        state = state * 134775813u + 1u;
-        value = std::floor(state * 2000.0 / 4294967296.0) - 1000.0;
-    }
+    RandomGenerator generator(20240601);
+    for (double& value : *numbers)
+        value = FillValueFromFraction(generator.NextFraction());
     return numbers;
 }
 
