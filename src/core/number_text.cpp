@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 std::string DecimalSymbol = ".";
@@ -93,15 +94,11 @@ const std::array<long double, MaxPower - MinPower + 1>& PowersOfTen()
     return table;
 }
 
-long double ScaledBy(double m, int power)
-{
-    return static_cast<long double>(m) * PowersOfTen()[static_cast<std::size_t>(power - MinPower)];
-}
-
-// Fast path: y = m * 10^(15-E) in extended precision lies in [10^14, 10^15) and is off from the
-// exact product by less than 2^-63 relative, below 1.1e-4 absolute. Both roundings together come
-// to: the 15 digits are floor(y), plus one when frac(y) >= 0.4995 (the 18-digit form then ends in
-// 500 or more). Gives up when frac(y) lies too close to that boundary to decide.
+// Fast path: y = m * 10^(15-E) lies in [10^14, 10^15). Both roundings together come to: the 15
+// digits are floor(y), plus one when frac(y) >= 0.4995, since digits 16 to 18 of the 18-digit form
+// then read 500 or more. In the x87 extended format (64-bit significand, round to nearest, the
+// program's regime) y is off from the exact product by less than 2^-63 relative, below 1.1e-4;
+// the path gives up when frac(y) lies within twice that of 0.4995.
 std::optional<Rounded> RoundFast(double m)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(m);
@@ -111,33 +108,60 @@ std::optional<Rounded> RoundFast(double m)
     // floor(binaryExponent * log10(2)) + 1: E itself or one less.
     int exponent = ((binaryExponent * 78913) >> 18) + 1;
 
-    long double y = ScaledBy(m, 15 - exponent);
+    const auto& powers = PowersOfTen();
+    const auto scaled = [&](int power) {
+        return static_cast<long double>(m) * powers[static_cast<std::size_t>(power - MinPower)];
+    };
+    long double y = scaled(15 - exponent);
     if (y >= 1e15L)
-        y = ScaledBy(m, 15 - ++exponent);
+        y = scaled(15 - ++exponent);
     else if (y < 1e14L)
-        y = ScaledBy(m, 15 - --exponent);
+        y = scaled(15 - --exponent);
 
     const auto whole = static_cast<std::uint64_t>(y);
     const long double rest = y - static_cast<long double>(whole);
     if (std::fabs(rest - 0.4995L) < 2.5e-4L)
         return std::nullopt;
-    // y just below 10^14 or just above 10^15 - 1 from the error: the carry puts it right.
+    // Next to a decade boundary y may come out just below 10^14 or at 10^15 - 1 plus a little;
+    // the half-up carry then gives the digits and exponent that the exact product gives.
     const Rounded rounded = RoundHalfUp(whole, rest >= 0.4995L, exponent);
     if (rounded.digits < Pow10_14 || rounded.digits >= Pow10_15)
         return std::nullopt;
     return rounded;
 }
 
-// Writes the decimal digits of n (n > 0) at out; returns how many.
-int WriteDigits(std::uint64_t n, char* out)
+// "00" "01" ... "99": two digits per division.
+constexpr std::array<char, 200> DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// Writes the decimal digits of n (n > 0) so that they end just before `end`; returns their start.
+// Above 10^8 the two halves are independent, which keeps the division chains short.
+char* DigitsEndingAt(char* end, std::uint64_t n)
 {
-    char reversed[20];
-    int count = 0;
-    for (; n != 0; n /= 10)
-        reversed[count++] = static_cast<char>('0' + n % 10);
-    for (int i = 0; i < count; ++i)
-        out[i] = reversed[count - 1 - i];
-    return count;
+    if (n >= 100000000) {
+        auto low = static_cast<std::uint32_t>(n % 100000000);
+        for (int i = 0; i < 4; ++i, low /= 100)
+            std::memcpy(end - 2 * (i + 1), &DigitPairs[2 * (low % 100)], 2);
+        return DigitsEndingAt(end - 8, n / 100000000);
+    }
+    auto m = static_cast<std::uint32_t>(n);
+    for (; m >= 100; m /= 100) {
+        end -= 2;
+        std::memcpy(end, &DigitPairs[2 * (m % 100)], 2);
+    }
+    if (m >= 10) {
+        end -= 2;
+        std::memcpy(end, &DigitPairs[2 * m], 2);
+    } else {
+        *--end = static_cast<char>('0' + m);
+    }
+    return end;
 }
 
 char* Append(char* out, const char* from, int count)
@@ -182,7 +206,10 @@ char* Lay(char* out, const char* digits, int k, int exponent)
         *out++ = '-';
         shown = -shown;
     }
-    return out + WriteDigits(static_cast<std::uint64_t>(shown), out);
+    char exponentDigits[20];
+    char* const end = exponentDigits + sizeof exponentDigits;
+    const char* const start = DigitsEndingAt(end, static_cast<std::uint64_t>(shown));
+    return Append(out, start, static_cast<int>(end - start));
 }
 
 } // namespace
@@ -203,18 +230,21 @@ std::string NumberText(double value)
         return "0";
 
     const double m = std::fabs(value);
-    char digits[20];
-    int k;
+    char buffer[20];
+    char* const end = buffer + sizeof buffer;
+    const char* digits;
     int exponent;
     if (m < 1e15 && static_cast<double>(static_cast<std::uint64_t>(m)) == m) {
         // A whole number of at most 15 digits: both roundings keep it as it is.
-        k = exponent = WriteDigits(static_cast<std::uint64_t>(m), digits);
+        digits = DigitsEndingAt(end, static_cast<std::uint64_t>(m));
+        exponent = static_cast<int>(end - digits);
     } else {
         const std::optional<Rounded> fast = RoundFast(m);
         const Rounded rounded = fast ? *fast : RoundExactly(m);
-        k = WriteDigits(rounded.digits, digits);
+        digits = DigitsEndingAt(end, rounded.digits);
         exponent = rounded.exponent;
     }
+    int k = static_cast<int>(end - digits);
     while (digits[k - 1] == '0')
         --k;
 
