@@ -89,13 +89,7 @@ class MemoAccessible : public QAccessibleWidget,
     {
         Memo()->SetSelStart(start);
         Memo()->SetSelLength(end - start);
-        if (end > start)
-            Memo()->DeleteSelection();
-        if (!text.isEmpty()) {
-            QInputMethodEvent commit;
-            commit.setCommitString(text);
-            QCoreApplication::sendEvent(Memo(), &commit);
-        }
+        Memo()->InsertText(text);
     }
 
   private:

@@ -669,6 +669,11 @@ void MemoEdit::DeleteSelection()
         ReplaceRange(SelStart(), SelLength(), {}, EditKind::Other);
 }
 
+bool MemoEdit::InsertText(const QString& text)
+{
+    return InsertAtCaret(text, EditKind::Other);
+}
+
 void MemoEdit::UpdatePrimarySelection() const
 {
     QClipboard* clipboard = QGuiApplication::clipboard();

@@ -58,6 +58,8 @@ class MemoEdit : public QAbstractScrollArea
     void Cut();
     void Paste();
     void DeleteSelection();
+    // Replaces the selection by text as the user's typing would; false when over capacity.
+    bool InsertText(const QString& text);
     void Undo();
     void Redo();
     bool CanUndo() const { return !undo_.empty(); }

@@ -4,8 +4,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 // The control as the window places it.
@@ -224,4 +228,60 @@ TEST_F(MemoEditTest, AccessibleTextInterface)
     text->selection(0, &start, &end);
     EXPECT_EQ(start, 3);
     EXPECT_EQ(end, 8);
+}
+
+TEST_F(MemoEditTest, MouseSelectsAndInputMethodCommits)
+{
+    memo.setFocus();
+    memo.SetText(QStringLiteral(" 7 2 -2 9"));
+    auto at = [&](qsizetype pos) {
+        return QPointF(memo.CharacterRect(pos).topLeft()) + QPointF(1, 2);
+    };
+    auto mouse = [&](QEvent::Type type, QPointF p, Qt::KeyboardModifiers modifiers = {}) {
+        QMouseEvent e(type, p, memo.viewport()->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      modifiers);
+        QCoreApplication::sendEvent(memo.viewport(), &e);
+    };
+    mouse(QEvent::MouseButtonPress, at(3));
+    mouse(QEvent::MouseMove, at(7));
+    mouse(QEvent::MouseButtonRelease, at(7));
+    EXPECT_EQ(memo.SelStart(), 3);
+    EXPECT_EQ(memo.SelLength(), 4);
+    EXPECT_EQ(memo.CaretPosition(), 7);
+
+    mouse(QEvent::MouseButtonPress, at(1));
+    mouse(QEvent::MouseButtonRelease, at(1));
+    mouse(QEvent::MouseButtonPress, at(5), Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, at(5), Qt::ShiftModifier);
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("7 2 "));
+
+    mouse(QEvent::MouseButtonDblClick, at(6));
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2"));
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("ё"));
+    QCoreApplication::sendEvent(&memo, &commit);
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 7 2 ё 9"));
+    EXPECT_EQ(memo.CaretPosition(), 6);
+}
+
+TEST_F(MemoEditTest, ContextMenuEntriesFollowTheState)
+{
+    memo.SetText(QStringLiteral(" 1 2"));
+    auto enabled = [&](const char* name) {
+        std::unique_ptr<QMenu> menu(memo.CreateContextMenu(nullptr));
+        QAction* action = menu->findChild<QAction*>(QString::fromUtf8(name));
+        return action && action->isEnabled();
+    };
+    EXPECT_FALSE(enabled("Копировать"));
+    EXPECT_FALSE(enabled("Отменить"));
+    EXPECT_TRUE(enabled("Выделить все"));
+    memo.SetSelStart(1);
+    memo.SetSelLength(2);
+    EXPECT_TRUE(enabled("Копировать"));
+    EXPECT_TRUE(enabled("Вырезать"));
+    memo.Cut();
+    EXPECT_TRUE(enabled("Отменить"));
+    EXPECT_TRUE(enabled("Вставить"));
 }
