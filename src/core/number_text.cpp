@@ -122,8 +122,8 @@ std::optional<Rounded> RoundFast(double m)
     const long double rest = y - static_cast<long double>(whole);
     if (std::fabs(rest - 0.4995L) < 2.5e-4L)
         return std::nullopt;
-    // Next to a decade boundary y may come out just below 10^14 or at 10^15 - 1 plus a little;
-    // the half-up carry then gives the digits and exponent that the exact product gives.
+    // Next to a decade boundary the error may put y just outside [10^14, 10^15); the carry still
+    // gives the exact digits there, and anything else left out of range goes the exact path.
     const Rounded rounded = RoundHalfUp(whole, rest >= 0.4995L, exponent);
     if (rounded.digits < Pow10_14 || rounded.digits >= Pow10_15)
         return std::nullopt;
@@ -222,14 +222,20 @@ void SetDecimalSymbol(std::u32string_view setting)
 
 std::string NumberText(double value)
 {
-    if (std::isnan(value))
+    // Classified by its bits: no floating-point comparison, so a signalling NaN raises nothing
+    // even when invalid operations trap.
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
+    constexpr std::uint64_t InfinityBits = std::uint64_t{0x7FF} << 52;
+    if (magnitude > InfinityBits)
         return "NAN";
-    if (std::isinf(value))
-        return value > 0 ? "INF" : "-INF";
-    if (value == 0)
+    if (magnitude == InfinityBits)
+        return negative ? "-INF" : "INF";
+    if (magnitude == 0)
         return "0";
 
-    const double m = std::fabs(value);
+    const auto m = std::bit_cast<double>(magnitude);
     char buffer[20];
     char* const end = buffer + sizeof buffer;
     const char* digits;
@@ -250,7 +256,7 @@ std::string NumberText(double value)
 
     char text[48];
     char* out = text;
-    if (value < 0)
+    if (negative)
         *out++ = '-';
     out = Lay(out, digits, k, exponent);
     return std::string(text, out);

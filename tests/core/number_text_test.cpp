@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +77,7 @@ const TextCase TextCases[] = {
     {-Inf, "-INF", "-INF"},
     {std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN"},
     {-std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN"},
+    {std::numeric_limits<double>::signaling_NaN(), "NAN", "NAN"},
 };
 
 TEST_F(NumberTextTest, TextsWithEitherDecimalSymbol)
@@ -117,6 +119,19 @@ TEST_F(NumberTextTest, DecimalSymbolIsOneCharacterOrDot)
     SetDecimalSymbol(U"\u066B");
     EXPECT_EQ(NumberText(-0.5), "-0\u066B5");
     EXPECT_EQ(NumberText(1.25e20), "1\u066B25E20");
+}
+
+// The program traps invalid operations, division by zero and overflow: no text may raise them,
+// a signalling NaN included.
+TEST_F(NumberTextTest, RaisesNoFloatingPointException)
+{
+    std::mt19937_64 random(7);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    for (const TextCase& c : TextCases)
+        NumberText(c.value);
+    for (int i = 0; i < 100000; ++i)
+        NumberText(std::bit_cast<double>(random()));
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
 }
 
 // An independent statement of the rule on digit strings: the exactly rounded 18-digit form from
