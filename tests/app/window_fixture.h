@@ -6,12 +6,26 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 #include "app/form_main.h"
 #include "app/list_state.h"
 #include "core/number_text.h"
 #include "fake_dialogs.h"
 #include "memo/memo_edit.h"
+
+// Readable failure output for Qt's strings.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '{';
+    for (const QString& text : texts)
+        *out << " \"" << text.toStdString() << '"';
+    *out << " }";
+}
 
 // A fresh main window over reset list state, shown on the offscreen platform.
 class WindowTest : public testing::Test
@@ -24,6 +38,7 @@ class WindowTest : public testing::Test
         ElapsedMs = 0;
         Generator.Seed(12345);
         DecimalSymbol = ".";
+        dialogs = FakeDialogs{};
         form = std::make_unique<TFormMain>(dialogs);
         form->show();
         QApplication::processEvents();

@@ -27,8 +27,9 @@ TEST_F(WindowTest, StartsWithItsDesignedControlsAndState)
     };
     for (const Control& control : controls) {
         EXPECT_EQ(control.widget->geometry(), control.geometry) << control.text.toStdString();
-        if (auto* button = qobject_cast<QPushButton*>(control.widget))
+        if (auto* button = qobject_cast<QPushButton*>(control.widget)) {
             EXPECT_EQ(button->text(), control.text);
+        }
         EXPECT_FALSE(control.widget->accessibleName().isEmpty());
     }
     EXPECT_EQ(form->LabelStatus->pos(), QPoint(5, 360));
