@@ -17,8 +17,7 @@
 #include <random>
 #include <vector>
 
-namespace
-{
+namespace {
 double Milliseconds(const std::function<void()>& run)
 {
     QElapsedTimer timer;

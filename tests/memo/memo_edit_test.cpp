@@ -285,3 +285,24 @@ TEST_F(MemoEditTest, ContextMenuEntriesFollowTheState)
     EXPECT_TRUE(enabled("Отменить"));
     EXPECT_TRUE(enabled("Вставить"));
 }
+
+TEST_F(MemoEditTest, NavigationKeysScrollTheCaretIntoView)
+{
+    memo.setFocus();
+    memo.SetText(LongText());
+    QScrollBar* bar = memo.verticalScrollBar();
+    Key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(memo.CaretPosition(), memo.Length());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    const int bottom = bar->value();
+    Key(Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), bottom);
+    EXPECT_LT(memo.CaretPosition(), memo.Length());
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bottom);
+    Key(Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(memo.SelLength(), memo.Length() - memo.CaretPosition());
+    EXPECT_EQ(memo.CaretPosition(), 0);
+}
