@@ -1,5 +1,6 @@
 #include "core/number_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int EndMarker = 26;
-constexpr int AtEnd = -1;
 constexpr int ReadChunk = 128;
 
 // File codes shown through EInOutError, as the messages know them.
@@ -32,15 +32,6 @@ constexpr std::int64_t CountCap = std::int64_t{1} << 40;
 
 // The smallest extended magnitude that rounds to infinity as a double: DBL_MAX plus half an ulp.
 constexpr long double FirstDoubleOverflow = 0x1.fffffffffffff8p+1023L;
-
-bool IsBlank(int byte)
-{
-    return byte <= ' ';
-}
-bool IsDigit(int byte)
-{
-    return byte >= '0' && byte <= '9';
-}
 
 int CodeForOpenError(int error, const std::string& fileName)
 {
@@ -121,25 +112,17 @@ class ReadOnlyFile
     int fd_ = -1;
 };
 
-// The file's bytes up to its end marker or physical end, read in chunks of 128 bytes.
+// The file's bytes in chunks of 128: the unread part of the buffer, refilled when used up.
 class ByteSource
 {
   public:
     explicit ByteSource(int fd) : fd_(fd) {}
 
-    // The next byte, or AtEnd at the end marker (never consumed) or the physical end.
-    int Peek()
+    // Makes sure an unread byte is buffered; false at the physical end.
+    bool Fill()
     {
-        if (next_ == filled_ && !Refill())
-            return AtEnd;
-        const int byte = buffer_[next_];
-        return byte == EndMarker ? AtEnd : byte;
-    }
-    void Advance() { ++next_; }
-
-  private:
-    bool Refill()
-    {
+        if (next_ != filled_)
+            return true;
         if (physicalEnd_)
             return false;
         ssize_t got;
@@ -148,16 +131,20 @@ class ByteSource
         while (got < 0 && errno == EINTR);
         if (got < 0)
             throw EInOutError(CodeForReadError(errno));
-        next_ = 0;
-        filled_ = static_cast<int>(got);
+        next_ = buffer_;
+        filled_ = buffer_ + got;
         physicalEnd_ = got == 0;
         return !physicalEnd_;
     }
+    const unsigned char* Next() const { return next_; }
+    const unsigned char* Filled() const { return filled_; }
+    void Consume(const unsigned char* upTo) { next_ = upTo; }
 
+  private:
     int fd_;
     unsigned char buffer_[ReadChunk];
-    int next_ = 0;
-    int filled_ = 0;
+    const unsigned char* next_ = buffer_;
+    const unsigned char* filled_ = buffer_;
     bool physicalEnd_ = false;
 };
 
@@ -166,10 +153,10 @@ class ByteSource
 class Mantissa
 {
   public:
-    void AddDigit(int digit)
+    void AddDigit(unsigned digit)
     {
         if (!extended_) {
-            if (exact_ <= (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+            if (exact_ < ExactLimit) {
                 exact_ = exact_ * 10 + digit;
                 return;
             }
@@ -179,33 +166,32 @@ class Mantissa
         value_ = value_ * 10;
         value_ = value_ + digit;
     }
+    bool IsZero() const { return !extended_ && exact_ == 0; }
+    // Exact as a 64-bit integer; otherwise an extended value, infinity once beyond that range.
+    bool IsExact() const { return !extended_; }
+    std::uint64_t Exact() const { return exact_; }
     long double Value() const { return extended_ ? value_ : static_cast<long double>(exact_); }
 
   private:
+    // Below this, exact_ * 10 + 9 still fits in 64 bits.
+    static constexpr std::uint64_t ExactLimit = std::numeric_limits<std::uint64_t>::max() / 10;
     std::uint64_t exact_ = 0;
     long double value_ = 0;
     bool extended_ = false;
 };
 
-long double Product(long double value, long double factor)
+// v * 10^p for -5120 < p < 5120 by the three tables, p = 512c + 32b + a. A product beyond the
+// extended range gives infinity, and stays infinity through the later products.
+long double Scale(long double value, std::int64_t p)
 {
-    const long double product = value * factor;
-    if (std::isinf(product))
-        throw EOverflow();
-    return product;
-}
-
-// v * 10^p for |p| < 5120, by the three tables: p = 512c + 32b + a.
-long double Scale(long double value, int p)
-{
-    const int magnitude = p < 0 ? -p : p;
+    const int magnitude = static_cast<int>(p < 0 ? -p : p);
     const int a = magnitude % 32, b = magnitude / 32 % 16, c = magnitude / 512;
     if (p > 0) {
-        value = Product(value, TenPowers[a]);
+        value = value * TenPowers[a];
         if (b > 0)
-            value = Product(value, TenPowers32[b - 1]);
+            value = value * TenPowers32[b - 1];
         if (c > 0)
-            value = Product(value, TenPowers512[c - 1]);
+            value = value * TenPowers512[c - 1];
     } else if (p < 0) {
         value = value / TenPowers[a];
         if (b > 0)
@@ -216,75 +202,128 @@ long double Scale(long double value, int p)
     return value;
 }
 
-// The value of one token (a whole run of token bytes), consumed from the source:
+// One token, the whole run of token bytes, fed in pieces as the buffer is refilled:
 // [sign] digits* ["." digits*] [("E"|"e") [sign] digits+], not empty after the sign.
-double ReadNumber(ByteSource& source)
+class Token
 {
-    enum class Part { Start, Sign, Integer, Fraction, ExponentMark, ExponentSign, Exponent };
-    Part part = Part::Start;
-    bool negative = false, exponentNegative = false;
-    Mantissa mantissa;
-    std::int64_t fractionDigits = 0, exponent = 0;
-
-    for (int byte = source.Peek(); byte != AtEnd && !IsBlank(byte); byte = source.Peek()) {
-        source.Advance();
-        if (IsDigit(byte)) {
-            const int digit = byte - '0';
-            switch (part) {
-            case Part::Start:
-            case Part::Sign:
-            case Part::Integer:
-                part = Part::Integer;
-                mantissa.AddDigit(digit);
-                break;
-            case Part::Fraction:
-                mantissa.AddDigit(digit);
-                fractionDigits += fractionDigits < CountCap;
-                break;
-            case Part::ExponentMark:
-            case Part::ExponentSign:
-            case Part::Exponent:
-                part = Part::Exponent;
-                if (exponent < CountCap)
-                    exponent = exponent * 10 + digit;
-                break;
+  public:
+    // Takes token bytes from [next, end) and returns the first byte after them (a blank or the end
+    // marker), or end when the token may go on. Fails at once on a byte the syntax does not allow.
+    const unsigned char* Feed(const unsigned char* next, const unsigned char* end)
+    {
+        while (next != end && *next > ' ') {
+            if (DigitAt(next) <= 9) {
+                next = Digits(next, end);
+                continue;
             }
-        } else if ((byte == '+' || byte == '-') &&
-                   (part == Part::Start || part == Part::ExponentMark)) {
-            if (part == Part::Start)
-                negative = byte == '-';
-            else
-                exponentNegative = byte == '-';
-            part = part == Part::Start ? Part::Sign : Part::ExponentSign;
-        } else if (byte == '.' && part <= Part::Integer) {
-            part = Part::Fraction;
-        } else if ((byte == 'E' || byte == 'e') && part <= Part::Fraction) {
-            part = Part::ExponentMark;
-        } else {
-            throw EInOutError(InvalidNumericInput);
+            const unsigned char byte = *next++;
+            if ((byte == '+' || byte == '-') && part_ == Part::Start) {
+                negative_ = byte == '-';
+                part_ = Part::Sign;
+            } else if ((byte == '+' || byte == '-') && part_ == Part::ExponentMark) {
+                exponentNegative_ = byte == '-';
+                part_ = Part::ExponentSign;
+            } else if (byte == '.' && part_ <= Part::Integer) {
+                part_ = Part::Fraction;
+            } else if ((byte == 'E' || byte == 'e') && part_ <= Part::Fraction) {
+                part_ = Part::ExponentMark;
+            } else {
+                throw EInOutError(InvalidNumericInput);
+            }
         }
+        return next;
     }
-    if (part == Part::Sign || part == Part::ExponentMark || part == Part::ExponentSign)
-        throw EInOutError(InvalidNumericInput);
 
-    long double value = mantissa.Value();
-    if (value != 0) {
-        if (std::isinf(value))
-            throw EOverflow();
-        // An exponent beyond the 32-bit range is out of range, whatever the fraction digits.
-        const std::int64_t x = exponentNegative ? -exponent : exponent;
-        const std::int64_t p = x > std::numeric_limits<std::int32_t>::max()   ? ExponentLimit
-                               : x < std::numeric_limits<std::int32_t>::min() ? -ExponentLimit
-                                                                              : x - fractionDigits;
+    // The value of the complete token, rounded to a double.
+    double Value() const
+    {
+        if (part_ == Part::Sign || part_ == Part::ExponentMark || part_ == Part::ExponentSign)
+            throw EInOutError(InvalidNumericInput);
+        const double magnitude = Magnitude();
+        return negative_ ? -magnitude : magnitude;
+    }
+
+  private:
+    enum class Part { Start, Sign, Integer, Fraction, ExponentMark, ExponentSign, Exponent };
+
+    static unsigned DigitAt(const unsigned char* byte) { return unsigned{*byte} - '0'; }
+
+    // A run of digits of the current part; locals keep the loops free of aliasing with the bytes.
+    const unsigned char* Digits(const unsigned char* next, const unsigned char* end)
+    {
+        if (part_ >= Part::ExponentMark) {
+            part_ = Part::Exponent;
+            std::int64_t exponent = exponent_;
+            for (; next != end && DigitAt(next) <= 9; ++next)
+                if (exponent < CountCap)
+                    exponent = exponent * 10 + DigitAt(next);
+            exponent_ = exponent;
+            return next;
+        }
+        const unsigned char* first = next;
+        Mantissa mantissa = mantissa_;
+        for (; next != end && DigitAt(next) <= 9; ++next)
+            mantissa.AddDigit(DigitAt(next));
+        mantissa_ = mantissa;
+        if (part_ == Part::Fraction)
+            fractionDigits_ = std::min(fractionDigits_ + (next - first), CountCap);
+        else
+            part_ = Part::Integer;
+        return next;
+    }
+
+    // Rounding is symmetric, so the sign can be applied to the stored magnitude.
+    double Magnitude() const
+    {
+        if (mantissa_.IsZero())
+            return 0;
+        const std::int64_t p = DecimalExponent();
         if (p >= ExponentLimit)
             throw EOverflow();
-        value = p <= -ExponentLimit ? 0 : Scale(value, static_cast<int>(p));
+        if (mantissa_.IsExact() && p == 0) // a whole number: one rounding, as from the extended
+            return static_cast<double>(mantissa_.Exact());
+        const long double digits = mantissa_.Value();
+        if (std::isinf(digits))
+            throw EOverflow();
+        if (p <= -ExponentLimit)
+            return 0;
+        const long double value = Scale(digits, p);
+        if (value >= FirstDoubleOverflow)
+            throw EOverflow();
+        return static_cast<double>(value);
     }
-    if (negative)
-        value = -value;
-    if (std::fabs(value) >= FirstDoubleOverflow)
-        throw EOverflow();
-    return static_cast<double>(value);
+
+    // p = x - fraction digits; an exponent x beyond the 32-bit range is out of range either way.
+    std::int64_t DecimalExponent() const
+    {
+        const std::int64_t x = exponentNegative_ ? -exponent_ : exponent_;
+        if (x > std::numeric_limits<std::int32_t>::max())
+            return ExponentLimit;
+        if (x < std::numeric_limits<std::int32_t>::min())
+            return -ExponentLimit;
+        return x - fractionDigits_;
+    }
+
+    Part part_ = Part::Start;
+    bool negative_ = false;
+    bool exponentNegative_ = false;
+    Mantissa mantissa_;
+    std::int64_t fractionDigits_ = 0;
+    std::int64_t exponent_ = 0;
+};
+
+// Consumes blanks; true when a token byte comes next, false at the end marker or the physical end.
+bool SkipBlanks(ByteSource& source)
+{
+    while (source.Fill()) {
+        const unsigned char* next = source.Next();
+        while (next != source.Filled() && *next <= ' ' && *next != EndMarker)
+            ++next;
+        source.Consume(next);
+        if (next != source.Filled())
+            return *next != EndMarker;
+    }
+    return false;
 }
 
 } // namespace
@@ -294,15 +333,14 @@ int LoadNumbers(const std::string& fileName, TNumberArray& destination)
     ReadOnlyFile file(fileName);
     ByteSource source(file.Descriptor());
     int count = 0;
-    while (count < MaxNumbers) {
-        int byte = source.Peek();
-        while (byte != AtEnd && IsBlank(byte)) {
-            source.Advance();
-            byte = source.Peek();
-        }
-        if (byte == AtEnd)
-            break;
-        destination[count++] = ReadNumber(source);
+    while (count < MaxNumbers && SkipBlanks(source)) {
+        Token token;
+        const unsigned char* next;
+        do {
+            next = token.Feed(source.Next(), source.Filled());
+            source.Consume(next);
+        } while (next == source.Filled() && source.Fill());
+        destination[count++] = token.Value();
     }
     file.Close();
     return count;
