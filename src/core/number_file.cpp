@@ -103,10 +103,12 @@ class ReadOnlyFile
     // lease is released at once; where leases are refused for other reasons the check is skipped.
     void RefuseIfOpenForWriting()
     {
-        if (fcntl(fd_, F_SETLEASE, F_RDLCK) == 0)
+        if (fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
             fcntl(fd_, F_SETLEASE, F_UNLCK);
-        else if (errno == EAGAIN)
+        } else if (errno == EAGAIN) {
+            close(fd_); // the destructor does not run for a constructor that throws
             throw EInOutError(SharingViolation);
+        }
     }
 
     int fd_ = -1;

@@ -297,10 +297,12 @@ TEST_F(NumberFileTest, FailsWithCode32WhileAnotherProcessWrites)
     ASSERT_EQ(read(ready[0], &opened, 1), 1);
     ASSERT_EQ(opened, 'y');
 
+    const int descriptors = OpenDescriptors();
     try {
         LoadNumbers(path, destination_);
         ADD_FAILURE() << "no failure";
     } catch (const EInOutError& e) {
+        EXPECT_EQ(OpenDescriptors(), descriptors);
         EXPECT_EQ(e.Code(), 32);
         EXPECT_STREQ(e.what(), "I/O error 32");
     }
