@@ -34,13 +34,17 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double FloorMs(int steps)
+// The bare cost of as many pump steps, with the ticker running as it does during a command.
+double FloorMs(TFormMain& form, int steps)
 {
+    form.Timer1.Start();
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < steps; ++i)
         PumpStep();
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    form.Timer1.Stop();
+    return ms;
 }
 
 } // namespace
@@ -74,14 +78,16 @@ int main(int argc, char** argv)
         QObject::disconnect(connection);
         fill.push_back(printStart / 1e6);
         print.push_back((end - printStart) / 1e6);
-        fillFloor.push_back(FloorMs(MaxNumbers));
+        fillFloor.push_back(FloorMs(form, MaxNumbers));
 
         // Solve's search with the real pump step, and with none.
         int start = 0, finish = 0;
         timer.start();
+        form.Timer1.Start();
         FindClosestRun(Numbers, 0, NumberCount - 1, start, finish, PumpStep);
+        form.Timer1.Stop();
         search.push_back(timer.nsecsElapsed() / 1e6);
-        searchFloor.push_back(FloorMs(2 * MaxNumbers - 1));
+        searchFloor.push_back(FloorMs(form, 2 * MaxNumbers - 1));
         timer.start();
         FindClosestRun(Numbers, 0, NumberCount - 1, start, finish, [] {});
         pureSearch.push_back(timer.nsecsElapsed() / 1e6);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon)
     : QDialog(parent), text_(text)
@@ -32,9 +33,14 @@ MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& t
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // As wide as the longest line, up to half the screen; longer lines wrap.
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        label->setMaximumWidth(screen->availableGeometry().width() / 2);
+    const int widest = screen ? screen->availableGeometry().width() / 2 : 640;
+    int natural = 0;
+    for (const QString& line : text.split(u'\n'))
+        natural = std::max(natural, label->fontMetrics().horizontalAdvance(line) + 1);
+    label->setMinimumWidth(std::min(natural, widest));
+    label->setMaximumWidth(widest);
     row->addWidget(label, 1);
 
     // The button's text is given here, so it stays "OK" in every language.
