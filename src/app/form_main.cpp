@@ -165,13 +165,26 @@ void TFormMain::changeEvent(QEvent* event)
 void TFormMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // The designed size is the outer one; where the window system reports a frame, fit it.
-    if (!shownBefore_) {
-        shownBefore_ = true;
-        const QSize frame = frameGeometry().size() - size();
-        if (!frame.isEmpty())
-            resize(DesignedFrameSize - frame);
-    }
+    FitDesignedFrame();
+}
+
+void TFormMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    // The window manager reports its frame once it has framed the window, with a move.
+    FitDesignedFrame();
+}
+
+void TFormMain::FitDesignedFrame()
+{
+    // The designed size is the outer one; once the window system reports a frame, fit it once.
+    if (frameFitted_ || !isVisible())
+        return;
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty())
+        return;
+    frameFitted_ = true;
+    resize(DesignedFrameSize - frame);
 }
 
 void TFormMain::SetStatus(const QString& text)

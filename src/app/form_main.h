@@ -68,11 +68,13 @@ class TFormMain : public QWidget
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
     void SetStatus(const QString& text);
+    void FitDesignedFrame();
     void PrintList();
     // Loads a file into the list, prints it and enables Solve; Numbers stays as it was on failure.
     void OpenFile(const QString& path);
@@ -80,5 +82,5 @@ class TFormMain : public QWidget
     Dialogs& dialogs_;
     int runningHandlers_ = 0;
     bool closePending_ = false;
-    bool shownBefore_ = false;
+    bool frameFitted_ = false;
 };
