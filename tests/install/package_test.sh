@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the built tree into a temporary folder and checks its metadata
+# and contents with dpkg-deb.
+# Usage: package_test.sh <cpack> <CPackConfig.cmake> <project version>
+set -euo pipefail
+cpack=$1
+config=$2
+version=$3
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+"$cpack" -G DEB --config "$config" -B "$out" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
+debs=("$out"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb in $out"; ls -l "$out"; exit 1; }
+deb=${debs[0]}
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+field() { dpkg-deb -f "$deb" "$1"; }
+
+[ "$(basename "$deb")" = "tarveko_${version}_amd64.deb" ] || fail "file name $(basename "$deb")"
+[ "$(field Package)" = tarveko ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
+[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
+[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: '$(field Maintainer)'"
+# A one-line summary, then an extended description.
+description=$(field Description)
+[ -n "$(head -n1 <<<"$description")" ] && [ "$(wc -l <<<"$description")" -ge 2 ] \
+    || fail "Description: '$description'"
+
+# Depends as dpkg-shlibdeps found it from the binary (versioned Qt and C library entries), plus the
+# plugins Qt loads at run time.
+depends=$(field Depends)
+for dep in 'libqt6widgets6 (>= ' 'libqt6core6 (>= ' 'libc6 (>= ' 'qt6-qpa-plugins' 'libqt6svg6'; do
+    [[ "$depends" == *"$dep"* ]] || fail "Depends lacks '$dep': $depends"
+done
+
+contents=$(dpkg-deb -c "$deb")
+files=$(awk '$1 !~ /^d/ {print $NF}' <<<"$contents" | sort)
+expected=$(printf '%s\n' ./usr/bin/tarveko ./usr/share/applications/tarveko.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/tarveko.svg | sort)
+[ "$files" = "$expected" ] || fail "files in the package:"$'\n'"$files"
+grep -qE '^-rwxr-xr-x root/root .* \./usr/bin/tarveko$' <<<"$contents" \
+    || fail "usr/bin/tarveko is not root-owned mode 0755: $(grep usr/bin/tarveko <<<"$contents")"
+
+[ "$failures" -eq 0 ] || { dpkg-deb -I "$deb"; exit 1; }
+echo "package $(basename "$deb") is complete"
