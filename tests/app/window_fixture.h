@@ -37,7 +37,7 @@ class WindowTest : public testing::Test
         NumberCount = 0;
         ElapsedMs = 0;
         Generator.Seed(12345);
-        DecimalSymbol = ".";
+        SetDecimalSymbol(U".");
         dialogs = FakeDialogs{};
         form = std::make_unique<TFormMain>(dialogs);
         form->show();
