@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -73,6 +74,7 @@ std::pair<qsizetype, qsizetype> RunSelection(const QString& text, int start, int
 TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), dialogs_(dialogs)
 {
     setWindowTitle(QStringLiteral("Тарвеко"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tarveko.svg")));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     move(DesignedPosition);
     resize(DesignedClientSize);

@@ -41,6 +41,8 @@ class TApplication : public QApplication
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
+    // Desktops that match windows to their desktop entry find our icon and name through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarveko"));
     QTranslator qtTexts;
     InstallQtTranslations(qtTexts, QLocale::system());
     Generator.Seed(ClockSeed());
