@@ -153,3 +153,20 @@ TEST_F(WindowTest, APrintTheOutputRefusesEndsFillAndKeepsTheValuesPrinted)
                     .hasMatch());
     EXPECT_FALSE(form->ButtonSolve->isEnabled());
 }
+
+TEST_F(WindowTest, AFailureInANestedCommandEndsOnlyThatCommand)
+{
+    QMetaObject::invokeMethod(
+        form.get(),
+        [&] {
+            form->EditCount->setText("x");
+            form->ButtonFill->click();
+        },
+        Qt::QueuedConnection);
+    Fill("20");
+    EXPECT_EQ(dialogs.errors, QStringList{"'x' is not a valid integer value."});
+    EXPECT_EQ(NumberCount, 20);
+    EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 20));
+    EXPECT_TRUE(FillStatus.match(form->LabelStatus->text()).hasMatch());
+    EXPECT_TRUE(form->ButtonSolve->isEnabled());
+}
