@@ -31,6 +31,8 @@ constexpr QPoint DesignedPosition(227, 122);
 constexpr QSize DesignedFrameSize(624, 420);
 constexpr QSize DesignedClientSize(616, 386);
 constexpr int TickerPeriodMs = 1;
+// The caption reaches the window system at most this often; a display shows no more.
+constexpr qint64 CaptionIntervalMs = 16;
 
 QString Decimal(int value)
 {
@@ -100,6 +102,9 @@ TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), di
     EditCount->setGeometry(200, 8, 121, 21);
     EditCount->setMaxLength(std::numeric_limits<int>::max());
     EditCount->setAccessibleName(QStringLiteral("Количество"));
+
+    captionTimer_.setSingleShot(true);
+    connect(&captionTimer_, &QTimer::timeout, this, &TFormMain::FlushCaption);
 
     setTabOrder(ButtonOPen, MemoOut);
     setTabOrder(MemoOut, ButtonSolve);
@@ -189,6 +194,24 @@ void TFormMain::FitDesignedFrame()
     resize(DesignedFrameSize - frame);
 }
 
+void TFormMain::SetCaption(const QString& text)
+{
+    pendingCaption_ = text;
+    const qint64 sinceLast = captionClock_.isValid() ? captionClock_.elapsed() : CaptionIntervalMs;
+    if (sinceLast >= CaptionIntervalMs)
+        FlushCaption();
+    else if (!captionTimer_.isActive())
+        captionTimer_.start(static_cast<int>(CaptionIntervalMs - sinceLast));
+}
+
+void TFormMain::FlushCaption()
+{
+    captionTimer_.stop();
+    captionClock_.start();
+    if (!pendingCaption_.isNull())
+        setWindowTitle(std::exchange(pendingCaption_, QString()));
+}
+
 void TFormMain::SetStatus(const QString& text)
 {
     LabelStatus->setText(text);
@@ -216,8 +239,9 @@ void TFormMain::ButtonFillClick()
     for (int k = 0; k < count; ++k) {
         PumpStep();
         Numbers[k] = FillValueFromFraction(Generator.NextFraction());
-        setWindowTitle(Decimal(k));
+        SetCaption(Decimal(k));
     }
+    FlushCaption();
     SetStatus(QStringLiteral("Массив заполнился за ") + Decimal(ElapsedMs) + QStringLiteral(" мс"));
     ElapsedMs = 0;
     PrintList();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -74,6 +76,11 @@ class TFormMain : public QWidget
 
   private:
     void SetStatus(const QString& text);
+    // Sets the caption, passing it on to the window system at the display rate: Fill sets it once
+    // per value, and a title change per value would flood the window manager. FlushCaption
+    // passes on the latest one at once.
+    void SetCaption(const QString& text);
+    void FlushCaption();
     void FitDesignedFrame();
     void PrintList();
     // Loads a file into the list, prints it and enables Solve; Numbers stays as it was on failure.
@@ -83,4 +90,7 @@ class TFormMain : public QWidget
     int runningHandlers_ = 0;
     bool closePending_ = false;
     bool frameFitted_ = false;
+    QString pendingCaption_;
+    QElapsedTimer captionClock_;
+    QTimer captionTimer_;
 };
