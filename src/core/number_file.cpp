@@ -73,8 +73,10 @@ class ReadOnlyFile
     {
         if (fileName.find('\0') != std::string::npos)
             throw EInOutError(EINVAL);
+        // Non-blocking, so that a pipe nobody writes to reads as empty instead of hanging the
+        // window at the open; for regular files the flag changes nothing.
         do
-            fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+            fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0)
             throw EInOutError(CodeForOpenError(errno, fileName));

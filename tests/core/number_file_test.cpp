@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -310,6 +311,13 @@ TEST_F(NumberFileTest, FailsWithCode32WhileAnotherProcessWrites)
     close(ready[0]);
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(LoadNumbers(path, destination_), 2);
+}
+
+TEST_F(NumberFileTest, APipeWithoutWriterReadsAsEmptyWithoutWaiting)
+{
+    const std::string path = (folder_ / "pipe").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(LoadNumbers(path, destination_), 0);
 }
 
 TEST_F(NumberFileTest, ClosesTheFileOnEveryPath)
