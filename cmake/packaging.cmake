@@ -22,7 +22,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/tarveko.desktop
 install(FILES ${CMAKE_SOURCE_DIR}/data/icons/tarveko.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
-set(TARVEKO_MAINTAINER "tarveko maintainers <maintainers@users.noreply.c-seed-59ae9bf2.example>"
+set(TARVEKO_MAINTAINER "tarveko developers <developers@tarveko.invalid>"
     CACHE STRING "Maintainer named in the Debian package")
 
 set(CPACK_GENERATOR DEB)
