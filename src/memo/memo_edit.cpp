@@ -24,6 +24,7 @@ namespace {
 constexpr int Margin = 3;
 // Repaints while text streams in are held to about the display rate.
 constexpr int RefreshIntervalMs = 16;
+constexpr int AutoScrollIntervalMs = 50;
 // Characters up to here are measured one by one from a table; beyond it, and for combining
 // marks, a word is measured as a whole (shaping may join its characters).
 constexpr char16_t TableLimit = 0x0530;
@@ -90,6 +91,8 @@ MemoEdit::MemoEdit(QWidget* parent)
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(RefreshIntervalMs);
     connect(&refreshTimer_, &QTimer::timeout, this, &MemoEdit::Refresh);
+    autoScrollTimer_.setInterval(AutoScrollIntervalMs);
+    connect(&autoScrollTimer_, &QTimer::timeout, this, &MemoEdit::AutoScroll);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         caretShown_ = !caretShown_;
         viewport()->update(CharacterRect(caret_).adjusted(-1, 0, 1, 0));
@@ -1032,22 +1035,55 @@ void MemoEdit::mouseMoveEvent(QMouseEvent* e)
 {
     if (!dragging_ || !(e->buttons() & Qt::LeftButton))
         return;
-    QPoint p = e->position().toPoint();
-    // Dragging past the top or bottom edge scrolls by a line per move.
-    if (p.y() < 0)
-        SetTopLine(topLine_ - 1);
-    else if (p.y() >= viewport()->height())
-        SetTopLine(topLine_ + 1);
+    dragPoint_ = e->position().toPoint();
+    DragSelectTo(dragPoint_);
+    const bool beyondEdge = dragPoint_.y() < 0 || dragPoint_.y() >= viewport()->height();
+    if (!beyondEdge)
+        autoScrollTimer_.stop();
+    else if (!autoScrollTimer_.isActive())
+        autoScrollTimer_.start();
+}
+
+void MemoEdit::DragSelectTo(QPoint p)
+{
     bool atLineEnd = false;
-    const qsizetype pos = PositionAtPoint(p, &atLineEnd);
+    qsizetype pos = 0;
+    const int64_t shown = FullVisibleLines();
+    if (p.y() < 0)
+        pos = topLine_ == 0 ? 0 : PositionInLine(topLine_, p.x() - Margin, &atLineEnd);
+    else if (p.y() >= viewport()->height())
+        pos = topLine_ + shown >= layout_.LineCount()
+                  ? Length()
+                  : PositionInLine(topLine_ + shown - 1, p.x() - Margin, &atLineEnd);
+    else
+        pos = PositionAtPoint(p, &atLineEnd);
     goalX_ = -1;
     SetCaret(pos, true, atLineEnd);
+}
+
+void MemoEdit::AutoScroll()
+{
+    const int height = viewport()->height();
+    const int beyond = dragPoint_.y() < 0 ? -dragPoint_.y() : dragPoint_.y() - height + 1;
+    if (!dragging_ || beyond <= 0) {
+        autoScrollTimer_.stop();
+        return;
+    }
+    const int64_t lines = 1 + beyond / lineHeight_;
+    SetTopLine(topLine_ + (dragPoint_.y() < 0 ? -lines : lines));
+    DragSelectTo(dragPoint_);
+}
+
+void MemoEdit::EndDrag()
+{
+    dragging_ = false;
+    autoScrollTimer_.stop();
 }
 
 void MemoEdit::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton && dragging_) {
-        dragging_ = false;
+        EndDrag();
         UpdatePrimarySelection();
     }
 }
@@ -1057,7 +1093,7 @@ void MemoEdit::mouseDoubleClickEvent(QMouseEvent* e)
     if (e->button() != Qt::LeftButton)
         return;
     SelectWordAt(PositionAt(e->position().toPoint()));
-    dragging_ = false;
+    EndDrag();
 }
 
 void MemoEdit::contextMenuEvent(QContextMenuEvent* e)
@@ -1078,6 +1114,6 @@ void MemoEdit::focusOutEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusOutEvent(e);
     blinkTimer_.stop();
-    dragging_ = false;
+    EndDrag();
     viewport()->update();
 }

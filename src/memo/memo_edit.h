@@ -149,6 +149,12 @@ class MemoEdit : public QAbstractScrollArea
     qsizetype PositionAtPoint(QPoint p, bool* atLineEnd) const;
     double CaretX() const;
     void SelectWordAt(qsizetype pos);
+    // Extends the selection to the point of a drag; beyond the top or bottom edge, to the first
+    // or last fully shown line (or the text's start or end once that is in view).
+    void DragSelectTo(QPoint p);
+    // While a drag rests beyond an edge: scrolls toward it, faster the farther out.
+    void AutoScroll();
+    void EndDrag();
     void UpdatePrimarySelection() const;
 
     void SetTopLine(int64_t line);
@@ -185,4 +191,6 @@ class MemoEdit : public QAbstractScrollArea
     QTimer blinkTimer_;
     bool caretShown_ = true;
     bool dragging_ = false;
+    QPoint dragPoint_;
+    QTimer autoScrollTimer_;
 };

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -305,4 +306,50 @@ TEST_F(MemoEditTest, NavigationKeysScrollTheCaretIntoView)
     EXPECT_EQ(bar->value(), 0);
     EXPECT_EQ(memo.SelLength(), memo.Length() - memo.CaretPosition());
     EXPECT_EQ(memo.CaretPosition(), 0);
+}
+
+TEST_F(MemoEditTest, DragBeyondAnEdgeKeepsScrolling)
+{
+    memo.setFocus();
+    memo.SetText(LongText());
+    QScrollBar* bar = memo.verticalScrollBar();
+    QWidget* view = memo.viewport();
+    auto mouse = [&](QEvent::Type type, QPointF p) {
+        QMouseEvent e(type, p, view->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    auto wait = [](int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    mouse(QEvent::MouseButtonPress, QPointF(10, 10));
+    const qsizetype anchor = memo.CaretPosition();
+    // One move below the bottom edge, then the pointer rests there.
+    mouse(QEvent::MouseMove, QPointF(100, view->height() + 20));
+    const int moved = bar->value();
+    wait(400);
+    EXPECT_GT(bar->value(), moved + 2);
+    EXPECT_EQ(memo.SelStart(), anchor);
+    // The caret follows on the last fully shown line.
+    const QRect caret = memo.CharacterRect(memo.CaretPosition());
+    EXPECT_LT(caret.bottom(), view->height());
+    EXPECT_GE(caret.bottom() + caret.height(), view->height());
+
+    // Back inside, the scrolling stops; above the top edge it runs the other way.
+    mouse(QEvent::MouseMove, QPointF(100, view->height() / 2));
+    const int inside = bar->value();
+    wait(200);
+    EXPECT_EQ(bar->value(), inside);
+    mouse(QEvent::MouseMove, QPointF(100, -5));
+    wait(300);
+    EXPECT_LT(bar->value(), inside);
+    mouse(QEvent::MouseButtonRelease, QPointF(100, -5));
+    const int released = bar->value();
+    wait(200);
+    EXPECT_EQ(bar->value(), released);
+    EXPECT_GT(memo.SelLength(), 0);
 }
