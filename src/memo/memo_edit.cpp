@@ -643,6 +643,23 @@ void MemoEdit::SelectWordAt(qsizetype pos)
     Refresh();
 }
 
+void MemoEdit::SelectLineAt(QPoint p)
+{
+    bool atLineEnd = false;
+    const qsizetype pos = PositionAtPoint(p, &atLineEnd);
+    int64_t line = layout_.LineOf(pos);
+    if (atLineEnd && line > 0)
+        --line;
+    anchor_ = layout_.LineStart(line);
+    caret_ = layout_.LineEnd(line);
+    caretAtLineEnd_ = line + 1 < layout_.LineCount() && caret_ == layout_.LineLimit(line);
+    goalX_ = -1;
+    EnsureCaretVisible();
+    UpdatePrimarySelection();
+    NotifyAccessibleCaret();
+    Refresh();
+}
+
 // --- clipboard ---
 
 void MemoEdit::Copy() const
@@ -1016,9 +1033,18 @@ QVariant MemoEdit::inputMethodQuery(Qt::InputMethodQuery query) const
 
 void MemoEdit::mousePressEvent(QMouseEvent* e)
 {
+    const QPoint point = e->position().toPoint();
     bool atLineEnd = false;
-    const qsizetype pos = PositionAtPoint(e->position().toPoint(), &atLineEnd);
-    if (e->button() == Qt::LeftButton) {
+    const qsizetype pos = PositionAtPoint(point, &atLineEnd);
+    const bool tripleClick =
+        doubleClickClock_.isValid() &&
+        doubleClickClock_.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+        (point - doubleClickPoint_).manhattanLength() <=
+            QGuiApplication::styleHints()->startDragDistance();
+    doubleClickClock_.invalidate();
+    if (e->button() == Qt::LeftButton && tripleClick && !(e->modifiers() & Qt::ShiftModifier)) {
+        SelectLineAt(point);
+    } else if (e->button() == Qt::LeftButton) {
         dragging_ = true;
         goalX_ = -1;
         SetCaret(pos, e->modifiers() & Qt::ShiftModifier, atLineEnd);
@@ -1094,6 +1120,8 @@ void MemoEdit::mouseDoubleClickEvent(QMouseEvent* e)
         return;
     SelectWordAt(PositionAt(e->position().toPoint()));
     EndDrag();
+    doubleClickClock_.start();
+    doubleClickPoint_ = e->position().toPoint();
 }
 
 void MemoEdit::contextMenuEvent(QContextMenuEvent* e)

@@ -4,6 +4,7 @@
 #include "memo/wrap_layout.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QString>
@@ -149,6 +150,8 @@ class MemoEdit : public QAbstractScrollArea
     qsizetype PositionAtPoint(QPoint p, bool* atLineEnd) const;
     double CaretX() const;
     void SelectWordAt(qsizetype pos);
+    // Selects the shown line at the point, without its line break.
+    void SelectLineAt(QPoint p);
     // Extends the selection to the point of a drag; beyond the top or bottom edge, to the first
     // or last fully shown line (or the text's start or end once that is in view).
     void DragSelectTo(QPoint p);
@@ -193,4 +196,7 @@ class MemoEdit : public QAbstractScrollArea
     bool dragging_ = false;
     QPoint dragPoint_;
     QTimer autoScrollTimer_;
+    // When and where the last double-click was, to tell a triple-click.
+    QElapsedTimer doubleClickClock_;
+    QPoint doubleClickPoint_;
 };

@@ -353,3 +353,42 @@ TEST_F(MemoEditTest, DragBeyondAnEdgeKeepsScrolling)
     EXPECT_EQ(bar->value(), released);
     EXPECT_GT(memo.SelLength(), 0);
 }
+
+TEST_F(MemoEditTest, TripleClickSelectsTheShownLine)
+{
+    memo.setFocus();
+    QWidget* view = memo.viewport();
+    auto click = [&](QEvent::Type type, QPoint p) {
+        const QPointF at(p);
+        QMouseEvent press(type, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &release);
+    };
+    auto tripleClick = [&](QPoint p) {
+        click(QEvent::MouseButtonPress, p);
+        click(QEvent::MouseButtonDblClick, p);
+        click(QEvent::MouseButtonPress, p);
+    };
+    memo.SetText(QStringLiteral("ab cd\nef gh"));
+    tripleClick(memo.CharacterRect(4).center());
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("ab cd"));
+    tripleClick(memo.CharacterRect(7).center());
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("ef gh"));
+
+    // A wrapped line: from its start to its end, the caret staying on it.
+    memo.SetText(LongText());
+    const QPoint second =
+        memo.CharacterRect(0).center() + QPoint(0, memo.CharacterRect(0).height());
+    tripleClick(second);
+    const qsizetype start = memo.PositionAt(QPoint(0, second.y()));
+    const qsizetype end = memo.PositionAt(QPoint(view->width(), second.y()));
+    EXPECT_EQ(memo.SelStart(), start);
+    EXPECT_EQ(memo.SelLength(), end - start);
+    EXPECT_EQ(memo.CharacterRect(memo.CaretPosition()).center().y(), second.y());
+    // A later single click is a plain click again.
+    click(QEvent::MouseButtonPress, second);
+    EXPECT_EQ(memo.SelLength(), 0);
+}
