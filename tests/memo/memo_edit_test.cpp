@@ -392,3 +392,28 @@ TEST_F(MemoEditTest, TripleClickSelectsTheShownLine)
     click(QEvent::MouseButtonPress, second);
     EXPECT_EQ(memo.SelLength(), 0);
 }
+
+TEST_F(MemoEditTest, ScrollRangeEndsOnTheLastLineAfterResizesAndAppends)
+{
+    memo.SetText(LongText());
+    QScrollBar* bar = memo.verticalScrollBar();
+    // The last line is shown whole, and nothing is left below it.
+    auto lastLineAtTheBottom = [&] {
+        bar->setValue(bar->maximum());
+        const QRect end = memo.CharacterRect(memo.Length());
+        const int height = memo.viewport()->height();
+        return end.bottom() < height && end.bottom() + end.height() >= height;
+    };
+    const QSize sizes[] = {{601, 297}, {300, 297}, {900, 200}, {601, 40}, {120, 500}, {601, 297}};
+    for (const QSize& size : sizes) {
+        memo.resize(size);
+        EXPECT_TRUE(lastLineAtTheBottom()) << size.width() << "x" << size.height();
+        for (int i = 0; i < 300; ++i)
+            memo.Append(u" -999");
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(lastLineAtTheBottom()) << "appended at " << size.width();
+    }
+}
