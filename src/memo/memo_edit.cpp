@@ -524,8 +524,9 @@ qsizetype MemoEdit::PositionInLine(int64_t line, double x, bool* atLineEnd) cons
 
 qsizetype MemoEdit::PositionAtPoint(QPoint p, bool* atLineEnd) const
 {
-    const int64_t row = (p.y() - Margin) < 0 ? -1 : (p.y() - Margin) / lineHeight_;
-    if (p.y() < Margin && topLine_ == 0) {
+    // The top margin belongs to the first shown line; above the viewport is the line before.
+    const int64_t row = p.y() < 0 ? -1 : std::max(0, p.y() - Margin) / lineHeight_;
+    if (p.y() < 0 && topLine_ == 0) {
         *atLineEnd = false;
         return 0;
     }

@@ -417,3 +417,22 @@ TEST_F(MemoEditTest, ScrollRangeEndsOnTheLastLineAfterResizesAndAppends)
         EXPECT_TRUE(lastLineAtTheBottom()) << "appended at " << size.width();
     }
 }
+
+TEST_F(MemoEditTest, ClickOnTheTopMarginHitsTheFirstShownLine)
+{
+    memo.setFocus();
+    memo.SetText(LongText());
+    QScrollBar* bar = memo.verticalScrollBar();
+    for (int top : {0, 5}) {
+        bar->setValue(top);
+        const QPointF at(200, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, memo.viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(memo.viewport(), &press);
+        EXPECT_EQ(bar->value(), top);
+        const QRect caret = memo.CharacterRect(memo.CaretPosition());
+        EXPECT_GE(caret.top(), 0) << top;
+        EXPECT_LT(caret.top(), caret.height()) << top;
+        EXPECT_GT(caret.left(), 100) << top;
+    }
+}
