@@ -164,6 +164,11 @@ double MemoEdit::MeasureRange(qsizetype from, qsizetype to) const
     return MeasureText(text_.View(from, to - from, scratch));
 }
 
+double MemoEdit::ViewX(qsizetype lineStart, qsizetype pos) const
+{
+    return std::min(Margin + MeasureRange(lineStart, pos), viewport()->width() - 1.0);
+}
+
 double MemoEdit::WrapWidth() const
 {
     return std::max(1, viewport()->width() - 2 * Margin);
@@ -545,7 +550,7 @@ QRect MemoEdit::CharacterRect(qsizetype pos) const
     pos = std::clamp<qsizetype>(pos, 0, Length());
     const int64_t line = pos == caret_ ? CaretLine() : layout_.LineOf(pos);
     const qsizetype start = layout_.LineStart(line);
-    const double x = Margin + MeasureRange(start, pos);
+    const double x = ViewX(start, pos);
     const double w = pos < layout_.LineEnd(line) ? MeasureRange(pos, StepRight(pos)) : 1;
     const int y = Margin + int(line - topLine_) * lineHeight_;
     return QRect(int(x), y, std::max(1, int(std::ceil(w))), lineHeight_);
@@ -844,7 +849,7 @@ void MemoEdit::paintEvent(QPaintEvent*)
             painter.restore();
         }
         if (focused && line == caretLine) {
-            const double x = Margin + MeasureRange(start, caret_);
+            const double x = ViewX(start, caret_);
             if (!preedit_.isEmpty()) {
                 const QFontMetricsF metrics(measureFont_);
                 const QRectF box(x, y, metrics.horizontalAdvance(preedit_), lineHeight_);

@@ -124,6 +124,9 @@ class MemoEdit : public QAbstractScrollArea
     double MeasureRange(qsizetype from, qsizetype to) const;
     void UpdateFontMetrics();
     void Relayout();
+    // Where pos stands on the line that starts at lineStart, in viewport coordinates; spaces
+    // that overhang the right edge leave it at the edge.
+    double ViewX(qsizetype lineStart, qsizetype pos) const;
     double WrapWidth() const;
     int FullVisibleLines() const;
 

@@ -436,3 +436,18 @@ TEST_F(MemoEditTest, ClickOnTheTopMarginHitsTheFirstShownLine)
         EXPECT_GT(caret.left(), 100) << top;
     }
 }
+
+TEST_F(MemoEditTest, CaretAfterOverhangingSpacesStaysInView)
+{
+    memo.setFocus();
+    memo.SetText(QStringLiteral("wwwwww  ").repeated(25));
+    // At some width the spaces that end the first line reach past the right edge.
+    for (int width = 150; width < 190; ++width) {
+        memo.resize(width, 100);
+        Key(Qt::Key_Home, Qt::ControlModifier);
+        Key(Qt::Key_End);
+        const QRect caret = memo.CharacterRect(memo.CaretPosition());
+        EXPECT_LE(caret.right(), memo.viewport()->width() - 1) << width;
+        EXPECT_LT(caret.top(), caret.height()) << width;
+    }
+}
