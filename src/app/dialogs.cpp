@@ -33,6 +33,8 @@ MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& t
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Clicking the text leaves the focus on the button, so Ctrl+C always reaches the box.
+    label->setFocusPolicy(Qt::NoFocus);
     // As wide as the longest line, up to half the screen; longer lines wrap.
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const int widest = screen ? screen->availableGeometry().width() / 2 : 640;
@@ -62,7 +64,10 @@ MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& t
 void MessageBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        QGuiApplication::clipboard()->setText(text_);
+        // The part the user selected with the mouse, or else the whole text.
+        const auto* label = findChild<QLabel*>("text");
+        const QString selected = label ? label->selectedText() : QString();
+        QGuiApplication::clipboard()->setText(selected.isEmpty() ? text_ : selected);
         return;
     }
     // Esc rejects through QDialog; both ends close the box the same way.
@@ -93,7 +98,9 @@ std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const QString& ini
 {
     // Every file listed, the default title, one file; a typed name of a missing file is
     // accepted and handed on.
+    // Qt's own dialog: a native one may insist that the file exists.
     QFileDialog dialog(parent);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!initialPath.isEmpty())

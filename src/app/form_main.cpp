@@ -1,5 +1,6 @@
 #include "app/form_main.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -215,7 +216,8 @@ void TFormMain::FlushCaption()
 void TFormMain::SetStatus(const QString& text)
 {
     LabelStatus->setText(text);
-    LabelStatus->resize(std::max(3, LabelStatus->sizeHint().width()), 13);
+    const QSize hint = LabelStatus->sizeHint();
+    LabelStatus->resize(std::max(3, hint.width()), std::max(13, hint.height()));
 }
 
 void TFormMain::PrintList()
@@ -263,17 +265,20 @@ QString DroppedFile(const QMimeData* data)
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedFile(event->mimeData()).isEmpty())
+    // While a box or the file dialog is open the window takes no input, drops included.
+    if (!QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent* event)
 {
     const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty())
+    if (path.isEmpty() || QApplication::activeModalWidget())
         return;
     event->acceptProposedAction();
-    Guarded([this, path] { OpenFile(path); });
+    // Opened once the drop has been answered, so the drag source does not wait for the print.
+    QMetaObject::invokeMethod(
+        this, [this, path] { Guarded([this, path] { OpenFile(path); }); }, Qt::QueuedConnection);
 }
 
 void TFormMain::ButtonOPenClick()

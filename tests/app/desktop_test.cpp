@@ -1,9 +1,11 @@
 #include <QClipboard>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QUrl>
@@ -24,6 +26,7 @@ class DropTest : public WindowTest
             return false;
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(form.get(), &drop);
+        QApplication::processEvents(); // the file opens once the drop is answered
         return drop.isAccepted();
     }
 
@@ -70,6 +73,15 @@ TEST_F(DropTest, RefusesAnythingButOneLocalFile)
     text.setText(file);
     for (QMimeData* data : {&twoFiles, &aFolder, &remote, &text})
         EXPECT_FALSE(Drop(*data));
+
+    // Not even one file while a modal box is open.
+    QMimeData oneFile;
+    oneFile.setUrls({QUrl::fromLocalFile(file)});
+    QDialog box;
+    box.setModal(true);
+    box.show();
+    EXPECT_FALSE(Drop(oneFile));
+    box.hide();
     EXPECT_EQ(NumberCount, 0);
     EXPECT_TRUE(dialogs.errors.isEmpty());
 }
@@ -97,11 +109,21 @@ TEST(MessageBoxTest, ShowsPlainTextAndCopiesIt)
     auto* ok = box.findChild<QPushButton*>("ok");
     EXPECT_TRUE(ok->isDefault());
 
+    // Ctrl+C after a click into the text still reaches the box.
+    box.show();
+    QApplication::processEvents();
+    const QPointF inside(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, inside, label->mapToGlobal(inside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, inside, label->mapToGlobal(inside),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(label, &press);
+    QCoreApplication::sendEvent(label, &release);
+    QGuiApplication::clipboard()->clear();
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
-    QCoreApplication::sendEvent(&box, &copy);
+    QCoreApplication::sendEvent(box.focusWidget() ? box.focusWidget() : &box, &copy);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
 
-    box.show();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&box, &escape);
     EXPECT_FALSE(box.isVisible()) << "Esc closes the box";

@@ -100,3 +100,14 @@ TEST_F(OpenTest, OffersThePathChosenLast)
     Open(std::nullopt);
     EXPECT_EQ(dialogs.offeredPaths, (QStringList{QString(), path}));
 }
+
+TEST_F(OpenTest, APrintTheOutputRefusesLeavesTheNewListAndSolveDisabled)
+{
+    form->MemoOut->SetCapacity(8);
+    Open(WriteFile("long.txt", "10 20 30 40 50"));
+    EXPECT_EQ(dialogs.errors, QStringList{"Text exceeds memo capacity."});
+    EXPECT_EQ(NumberCount, 5);
+    EXPECT_EQ(Numbers[4], 50.0);
+    EXPECT_EQ(form->MemoOut->Text(), QString(" 10 20"));
+    EXPECT_FALSE(form->ButtonSolve->isEnabled());
+}

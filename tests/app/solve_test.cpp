@@ -115,3 +115,41 @@ TEST_F(SolveTest, AFailingSearchLeavesTheStatusAndTheTickerRunning)
     EXPECT_EQ(form->LabelStatus->text(), status);
     EXPECT_TRUE(form->Timer1.Enabled());
 }
+
+TEST_F(SolveTest, AFillDuringTheSearchRunsInsideItAndSolveGoesOnWithItsList)
+{
+    Show({5, -1, 4, -3, 2, 8, -6, 1});
+    QMetaObject::invokeMethod(
+        form.get(),
+        [&] {
+            form->EditCount->setText("3");
+            form->ButtonFill->click();
+        },
+        Qt::QueuedConnection);
+    form->ButtonSolve->click();
+
+    EXPECT_EQ(NumberCount, 3);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    // Fill replaced the status line; Solve then appended its piece to it.
+    EXPECT_TRUE(QRegularExpression("^Массив заполнился за \\d+ мс Массив напечатался за \\d+ мс "
+                                   "Решение получено за \\d+ мс$")
+                    .match(form->LabelStatus->text())
+                    .hasMatch())
+        << form->LabelStatus->text().toStdString();
+    // The selection is made on the new text.
+    EXPECT_LE(form->MemoOut->SelStart() + form->MemoOut->SelLength(), form->MemoOut->Length());
+    EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 3));
+    EXPECT_FALSE(form->Timer1.Enabled());
+}
+
+TEST_F(SolveTest, AFillAfterSolvesKeepsOnlyItsOwnTimes)
+{
+    Show({3, -3});
+    form->ButtonSolve->click();
+    form->ButtonSolve->click();
+    Fill("5");
+    EXPECT_TRUE(QRegularExpression("^Массив заполнился за \\d+ мс Массив напечатался за \\d+ мс$")
+                    .match(form->LabelStatus->text())
+                    .hasMatch())
+        << form->LabelStatus->text().toStdString();
+}
