@@ -3,10 +3,12 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -127,4 +129,24 @@ TEST(MessageBoxTest, ShowsPlainTextAndCopiesIt)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&box, &escape);
     EXPECT_FALSE(box.isVisible()) << "Esc closes the box";
+}
+
+TEST(FileDialogTest, TakesATypedNameOfAMissingFileAndOffersThePathChosenLast)
+{
+    QTemporaryDir folder;
+    const QString last = folder.filePath("last.txt");
+    QString offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->selectedFiles().value(0);
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText("missing.txt");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QtDialogs dialogs;
+    const std::optional<QString> chosen = dialogs.ChooseFile(nullptr, last);
+    EXPECT_EQ(offered, last);
+    EXPECT_EQ(chosen, std::optional<QString>(folder.filePath("missing.txt")));
 }
