@@ -623,11 +623,11 @@ void MemoEdit::MoveCaret(Move move, bool select)
         UpdatePrimarySelection();
 }
 
-void MemoEdit::SelectWordAt(qsizetype pos)
+std::pair<qsizetype, qsizetype> MemoEdit::WordAt(qsizetype pos) const
 {
     const qsizetype size = Length();
     if (size == 0)
-        return;
+        return {0, 0};
     qsizetype probe = pos < size ? pos : pos - 1;
     const char16_t c = text_.At(probe);
     auto same = [&](char16_t d) {
@@ -640,6 +640,14 @@ void MemoEdit::SelectWordAt(qsizetype pos)
         while (to < size && same(text_.At(to)))
             ++to;
     }
+    return {from, to};
+}
+
+void MemoEdit::SelectWordAt(qsizetype pos)
+{
+    const auto [from, to] = WordAt(pos);
+    if (from == to)
+        return;
     anchor_ = from;
     caret_ = to;
     caretAtLineEnd_ = false;
@@ -1052,6 +1060,7 @@ void MemoEdit::mousePressEvent(QMouseEvent* e)
         SelectLineAt(point);
     } else if (e->button() == Qt::LeftButton) {
         dragging_ = true;
+        wordDrag_ = false;
         goalX_ = -1;
         SetCaret(pos, e->modifiers() & Qt::ShiftModifier, atLineEnd);
     } else if (e->button() == Qt::MiddleButton &&
@@ -1089,6 +1098,13 @@ void MemoEdit::DragSelectTo(QPoint p)
                   : PositionInLine(topLine_ + shown - 1, p.x() - Margin, &atLineEnd);
     else
         pos = PositionAtPoint(p, &atLineEnd);
+    if (wordDrag_) {
+        // After a double-click the selection grows by whole words, keeping the first one.
+        const auto [from, to] = WordAt(pos);
+        anchor_ = pos < wordFrom_ ? wordTo_ : wordFrom_;
+        pos = pos < wordFrom_ ? from : std::max(to, wordTo_);
+        atLineEnd = false;
+    }
     goalX_ = -1;
     SetCaret(pos, true, atLineEnd);
 }
@@ -1109,6 +1125,7 @@ void MemoEdit::AutoScroll()
 void MemoEdit::EndDrag()
 {
     dragging_ = false;
+    wordDrag_ = false;
     autoScrollTimer_.stop();
 }
 
@@ -1124,8 +1141,11 @@ void MemoEdit::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    SelectWordAt(PositionAt(e->position().toPoint()));
     EndDrag();
+    SelectWordAt(PositionAt(e->position().toPoint()));
+    dragging_ = wordDrag_ = SelLength() > 0;
+    wordFrom_ = SelStart();
+    wordTo_ = SelEnd();
     doubleClickClock_.start();
     doubleClickPoint_ = e->position().toPoint();
 }

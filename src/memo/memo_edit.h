@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -152,6 +153,8 @@ class MemoEdit : public QAbstractScrollArea
     qsizetype PositionInLine(int64_t line, double x, bool* atLineEnd) const;
     qsizetype PositionAtPoint(QPoint p, bool* atLineEnd) const;
     double CaretX() const;
+    // The word, run of spaces or line break at pos.
+    std::pair<qsizetype, qsizetype> WordAt(qsizetype pos) const;
     void SelectWordAt(qsizetype pos);
     // Selects the shown line at the point, without its line break.
     void SelectLineAt(QPoint p);
@@ -198,6 +201,10 @@ class MemoEdit : public QAbstractScrollArea
     bool caretShown_ = true;
     bool dragging_ = false;
     QPoint dragPoint_;
+    // A drag that began with a double-click selects whole words around [wordFrom_, wordTo_).
+    bool wordDrag_ = false;
+    qsizetype wordFrom_ = 0;
+    qsizetype wordTo_ = 0;
     QTimer autoScrollTimer_;
     // When and where the last double-click was, to tell a triple-click.
     QElapsedTimer doubleClickClock_;

@@ -259,6 +259,16 @@ TEST_F(MemoEditTest, MouseSelectsAndInputMethodCommits)
 
     mouse(QEvent::MouseButtonDblClick, at(6));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2"));
+    // Dragging on from a double-click goes by whole words and keeps the first one.
+    mouse(QEvent::MouseMove, at(1));
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("7 2 -2"));
+    EXPECT_EQ(memo.CaretPosition(), 1);
+    mouse(QEvent::MouseMove, at(8));
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2 9"));
+    mouse(QEvent::MouseButtonRelease, at(8));
+    mouse(QEvent::MouseMove, at(1));
+    EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2 9"));
+    mouse(QEvent::MouseButtonDblClick, at(6));
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("ё"));
