@@ -976,9 +976,13 @@ void MemoEdit::keyPressEvent(QKeyEvent* e)
         Undo();
     else if (e->matches(QKeySequence::Redo))
         Redo();
-    else if (e->matches(QKeySequence::DeleteStartOfWord) && SelLength() == 0)
+    else if (e->matches(QKeySequence::DeleteStartOfWord) && SelLength() > 0)
+        DeleteSelection();
+    else if (e->matches(QKeySequence::DeleteStartOfWord))
         ReplaceRange(WordLeftOf(caret_), caret_ - WordLeftOf(caret_), {}, EditKind::Other);
-    else if (e->matches(QKeySequence::DeleteEndOfWord) && SelLength() == 0)
+    else if (e->matches(QKeySequence::DeleteEndOfWord) && SelLength() > 0)
+        DeleteSelection();
+    else if (e->matches(QKeySequence::DeleteEndOfWord))
         ReplaceRange(caret_, WordRightOf(caret_) - caret_, {}, EditKind::Other);
     else if (e->key() == Qt::Key_Backspace && !(e->modifiers() & ~Qt::ShiftModifier)) {
         if (SelLength() > 0)

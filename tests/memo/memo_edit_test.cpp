@@ -180,6 +180,27 @@ TEST_F(MemoEditTest, KeyboardEditing)
     Key(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(memo.CaretPosition(), 4);
     EXPECT_EQ(memo.SelLength(), 0);
+
+    // Deleting by word: a selection goes as a whole, else the word before or after the caret.
+    struct WordDelete
+    {
+        const char* text;
+        qsizetype selStart, selLength;
+        int key;
+        const char* result;
+    } deletes[] = {
+        {" 12 345 6", 4, 0, Qt::Key_Backspace, " 345 6"},
+        {" 12 345 6", 4, 0, Qt::Key_Delete, " 12 6"},
+        {" 12 345 6", 2, 4, Qt::Key_Backspace, " 15 6"},
+        {" 12 345 6", 2, 4, Qt::Key_Delete, " 15 6"},
+    };
+    for (const WordDelete& d : deletes) {
+        memo.SetText(QString::fromUtf8(d.text));
+        memo.SetSelStart(d.selStart);
+        memo.SetSelLength(d.selLength);
+        Key(d.key, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), QString::fromUtf8(d.result)) << d.selStart << " " << d.key;
+    }
 }
 
 TEST_F(MemoEditTest, UndoRedoAndClipboard)
