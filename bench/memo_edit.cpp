@@ -149,6 +149,21 @@ void LongTextOperations()
         }));
     }
 
+    // Ctrl+End, then typing at the end.
+    const double docEndMs = Milliseconds([&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::sendEvent(&memo, &press);
+        QCoreApplication::processEvents();
+    });
+    std::vector<double> endKeys;
+    for (int i = 0; i < 41; ++i) {
+        endKeys.push_back(Milliseconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(&memo, &press);
+            QCoreApplication::processEvents();
+        }));
+    }
+
     std::vector<double> copies;
     for (int i = 0; i < 5; ++i)
         copies.push_back(Milliseconds([&] {
@@ -166,9 +181,11 @@ void LongTextOperations()
         }));
 
     std::printf("%lld characters: SetText %.1f ms; keystroke in the middle median %.3f ms "
+                "(max %.3f); Ctrl+End %.3f ms, then a keystroke at the end median %.3f ms "
                 "(max %.3f); select-all + copy median %.1f ms%s; resize re-wrap median %.1f ms\n",
                 static_cast<long long>(memo.Length()), setMs, Median(keys),
-                *std::max_element(keys.begin(), keys.end()), Median(copies),
+                *std::max_element(keys.begin(), keys.end()), docEndMs, Median(endKeys),
+                *std::max_element(endKeys.begin(), endKeys.end()), Median(copies),
                 copied ? "" : " (clipboard did not take it)", Median(resizes));
 }
 } // namespace
