@@ -301,14 +301,16 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
                   kind};
     redo_.clear();
     UndoStep* last = undo_.empty() ? nullptr : &undo_.back();
-    if (kind == EditKind::Typing && removed == 0 && last && last->kind == EditKind::Typing &&
-        last->removed.empty() && last->pos + qsizetype(last->inserted.size()) == pos)
+    if (kind == EditKind::Typing && typingGoesOn_ && removed == 0 && last &&
+        last->kind == EditKind::Typing && last->removed.empty() &&
+        last->pos + qsizetype(last->inserted.size()) == pos)
         last->inserted += step.inserted;
     else
         undo_.push_back(std::move(step));
     text_.Erase(pos, removed);
     text_.Insert(pos, View(text));
     layout_.Edited(pos, removed, text.size());
+    typingGoesOn_ = kind == EditKind::Typing;
     anchor_ = caret_ = pos + text.size();
     caretAtLineEnd_ = false;
     goalX_ = -1;
@@ -328,6 +330,7 @@ void MemoEdit::ApplyStep(const UndoStep& step, bool undo)
 {
     const std::u16string& gone = undo ? step.inserted : step.removed;
     const std::u16string& back = undo ? step.removed : step.inserted;
+    typingGoesOn_ = false;
     text_.Erase(step.pos, qsizetype(gone.size()));
     text_.Insert(step.pos, back);
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
@@ -434,6 +437,7 @@ void MemoEdit::SelectAll()
 
 void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd)
 {
+    typingGoesOn_ = false;
     caret_ = std::clamp<qsizetype>(pos, 0, Length());
     if (!select)
         anchor_ = caret_;

@@ -194,6 +194,8 @@ class MemoEdit : public QAbstractScrollArea
 
     std::vector<UndoStep> undo_;
     std::vector<UndoStep> redo_;
+    // Typing joins the last undo step only while the caret has not been moved in between.
+    bool typingGoesOn_ = false;
     QString preedit_;
 
     QTimer refreshTimer_;

@@ -217,6 +217,12 @@ TEST_F(MemoEditTest, UndoRedoAndClipboard)
     EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2"));
     Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 34"));
+    // Moving the caret away and back ends a run of typing.
+    Key(Qt::Key_Left);
+    Key(Qt::Key_Right);
+    Type(QStringLiteral("5"));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 34"));
 
     Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(memo.SelLength(), memo.Length());
