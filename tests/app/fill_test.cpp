@@ -103,13 +103,7 @@ TEST_F(WindowTest, FillClickedDuringAPrintRunsCompletelyInside)
         // After the outer print's fifth value, click Fill for three values.
         if (!nested && NumberCount == outerCount && ++stepsSeen == 6) {
             nested = true;
-            QMetaObject::invokeMethod(
-                form.get(),
-                [&] {
-                    form->EditCount->setText("3");
-                    form->ButtonFill->click();
-                },
-                Qt::QueuedConnection);
+            FillAtNextStep("3");
         }
     });
     Fill(QString::number(outerCount));
@@ -156,13 +150,7 @@ TEST_F(WindowTest, APrintTheOutputRefusesEndsFillAndKeepsTheValuesPrinted)
 
 TEST_F(WindowTest, AFailureInANestedCommandEndsOnlyThatCommand)
 {
-    QMetaObject::invokeMethod(
-        form.get(),
-        [&] {
-            form->EditCount->setText("x");
-            form->ButtonFill->click();
-        },
-        Qt::QueuedConnection);
+    FillAtNextStep("x");
     Fill("20");
     EXPECT_EQ(dialogs.errors, QStringList{"'x' is not a valid integer value."});
     EXPECT_EQ(NumberCount, 20);

@@ -119,13 +119,7 @@ TEST_F(SolveTest, AFailingSearchLeavesTheStatusAndTheTickerRunning)
 TEST_F(SolveTest, AFillDuringTheSearchRunsInsideItAndSolveGoesOnWithItsList)
 {
     Show({5, -1, 4, -3, 2, 8, -6, 1});
-    QMetaObject::invokeMethod(
-        form.get(),
-        [&] {
-            form->EditCount->setText("3");
-            form->ButtonFill->click();
-        },
-        Qt::QueuedConnection);
+    FillAtNextStep("3");
     form->ButtonSolve->click();
 
     EXPECT_EQ(NumberCount, 3);

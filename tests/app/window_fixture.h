@@ -52,6 +52,13 @@ class WindowTest : public testing::Test
         form->ButtonFill->click();
     }
 
+    // Clicks Fill at the next pump step, nested inside whatever command runs then.
+    void FillAtNextStep(const QString& count)
+    {
+        QMetaObject::invokeMethod(
+            form.get(), [this, count] { Fill(count); }, Qt::QueuedConnection);
+    }
+
     // The output text a print of the current list gives.
     static QString PrintedList(int from, int to)
     {
