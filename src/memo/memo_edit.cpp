@@ -228,9 +228,7 @@ void MemoEdit::ReplaceAll(std::u16string_view text)
     const qsizetype removed = Length();
     text_.Assign(text);
     layout_.Rewrap();
-    anchor_ = caret_ = 0;
-    caretAtLineEnd_ = false;
-    goalX_ = -1;
+    PlaceSelection(0, 0);
     ForgetUndo();
     SetTopLine(0);
     TextWasChanged(0, removed, Length());
@@ -248,9 +246,7 @@ bool MemoEdit::Append(QStringView suffix)
     layout_.Appended(oldSize);
     ForgetUndo();
     if (caret_ != 0 || anchor_ != 0) {
-        anchor_ = caret_ = 0;
-        caretAtLineEnd_ = false;
-        goalX_ = -1;
+        PlaceSelection(0, 0);
         topLine_ = 0;
     }
     TextWasChanged(oldSize, 0, suffix.size());
@@ -311,9 +307,7 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     text_.Insert(pos, View(text));
     layout_.Edited(pos, removed, text.size());
     typingGoesOn_ = kind == EditKind::Typing;
-    anchor_ = caret_ = pos + text.size();
-    caretAtLineEnd_ = false;
-    goalX_ = -1;
+    PlaceSelection(pos + text.size(), pos + text.size());
     TextWasChanged(pos, removed, text.size());
     EnsureCaretVisible();
     RestartBlink();
@@ -334,14 +328,11 @@ void MemoEdit::ApplyStep(const UndoStep& step, bool undo)
     text_.Erase(step.pos, qsizetype(gone.size()));
     text_.Insert(step.pos, back);
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
-    if (undo) {
-        anchor_ = std::min(step.anchorBefore, Length());
-        caret_ = std::min(step.caretBefore, Length());
-    } else {
-        anchor_ = caret_ = step.pos + qsizetype(back.size());
-    }
-    caretAtLineEnd_ = false;
-    goalX_ = -1;
+    const qsizetype end = step.pos + qsizetype(back.size());
+    if (undo)
+        PlaceSelection(std::min(step.anchorBefore, Length()), std::min(step.caretBefore, Length()));
+    else
+        PlaceSelection(end, end);
     TextWasChanged(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
     EnsureCaretVisible();
     Refresh();
@@ -349,34 +340,40 @@ void MemoEdit::ApplyStep(const UndoStep& step, bool undo)
 
 void MemoEdit::Undo()
 {
-    if (undo_.empty())
-        return;
-    UndoStep step = std::move(undo_.back());
-    undo_.pop_back();
-    ApplyStep(step, true);
-    redo_.push_back(std::move(step));
+    MoveNewestStep(undo_, redo_, true);
 }
 
 void MemoEdit::Redo()
 {
-    if (redo_.empty())
+    MoveNewestStep(redo_, undo_, false);
+}
+
+void MemoEdit::MoveNewestStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to, bool undo)
+{
+    if (from.empty())
         return;
-    UndoStep step = std::move(redo_.back());
-    redo_.pop_back();
-    ApplyStep(step, false);
-    undo_.push_back(std::move(step));
+    UndoStep step = std::move(from.back());
+    from.pop_back();
+    ApplyStep(step, undo);
+    to.push_back(std::move(step));
 }
 
 // Replacements by the program are not undoable, as with a fresh text.
 void MemoEdit::ForgetUndo()
 {
-    if (!undo_.empty())
-        undo_.clear();
-    if (!redo_.empty())
-        redo_.clear();
+    undo_.clear();
+    redo_.clear();
 }
 
 // --- selection and caret ---
+
+void MemoEdit::PlaceSelection(qsizetype anchor, qsizetype caret)
+{
+    anchor_ = anchor;
+    caret_ = caret;
+    caretAtLineEnd_ = false;
+    goalX_ = -1;
+}
 
 qsizetype MemoEdit::SelStart() const
 {
@@ -402,9 +399,7 @@ QString MemoEdit::SelectedText() const
 void MemoEdit::SetSelStart(qsizetype start)
 {
     start = std::clamp<qsizetype>(start, 0, Length());
-    anchor_ = caret_ = start;
-    caretAtLineEnd_ = false;
-    goalX_ = -1;
+    PlaceSelection(start, start);
     NotifyAccessibleCaret();
     RestartBlink();
     Refresh();
@@ -413,10 +408,7 @@ void MemoEdit::SetSelStart(qsizetype start)
 void MemoEdit::SetSelLength(qsizetype length)
 {
     const qsizetype start = SelStart();
-    anchor_ = start;
-    caret_ = std::clamp<qsizetype>(start + length, 0, Length());
-    caretAtLineEnd_ = false;
-    goalX_ = -1;
+    PlaceSelection(start, std::clamp<qsizetype>(start + length, 0, Length()));
     EnsureCaretVisible();
     NotifyAccessibleCaret();
     RestartBlink();
@@ -425,10 +417,7 @@ void MemoEdit::SetSelLength(qsizetype length)
 
 void MemoEdit::SelectAll()
 {
-    anchor_ = 0;
-    caret_ = Length();
-    caretAtLineEnd_ = false;
-    goalX_ = -1;
+    PlaceSelection(0, Length());
     EnsureCaretVisible();
     UpdatePrimarySelection();
     NotifyAccessibleCaret();

@@ -137,10 +137,14 @@ class MemoEdit : public QAbstractScrollArea
     bool ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind);
     bool InsertAtCaret(QStringView text, EditKind kind);
     void ApplyStep(const UndoStep& step, bool undo);
+    // Applies the newest step of from, undone or redone, and moves it to the other history.
+    void MoveNewestStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to, bool undo);
     void ForgetUndo();
     void TextWasChanged(qsizetype pos, qsizetype removed, qsizetype inserted);
 
     qsizetype SelEnd() const;
+    // Selects anchor .. caret, the caret drawn at the start of its line, no column remembered.
+    void PlaceSelection(qsizetype anchor, qsizetype caret);
     void SetCaret(qsizetype pos, bool select, bool atLineEnd = false);
     void MoveCaret(Move move, bool select);
     qsizetype WordLeftOf(qsizetype pos) const;
