@@ -128,18 +128,8 @@ TFormMain::~TFormMain() = default;
 void TFormMain::Guarded(const std::function<void()>& handler)
 {
     ++runningHandlers_;
-    QString failure;
-    bool failed = false;
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-        failed = true;
-    } catch (...) {
-        failed = true;
-    }
-    if (failed)
-        ShowFailure(failure);
+    if (const std::optional<QString> failure = FailureOf(handler))
+        ShowFailure(*failure);
     --runningHandlers_;
     // A close asked for while a command ran takes effect once the outermost one has ended.
     if (runningHandlers_ == 0 && closePending_) {

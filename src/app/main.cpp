@@ -17,22 +17,11 @@ class TApplication : public QApplication
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const std::exception& failure) {
-            ShowFailure(QString::fromUtf8(failure.what()));
-        } catch (...) {
-            ShowFailure(QString());
-        }
-        return false;
-    }
-
-  private:
-    void ShowFailure(const QString& message)
-    {
-        MessageBox(activeWindow(), ApplicationTitle(), ErrorBoxText(message),
-                   MessageBox::Icon::Stop)
-            .exec();
+        bool handled = false;
+        if (const std::optional<QString> failure =
+                FailureOf([&] { handled = QApplication::notify(receiver, event); }))
+            QtDialogs().ShowError(activeWindow(), ApplicationTitle(), ErrorBoxText(*failure));
+        return handled;
     }
 };
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <exception>
+#include <optional>
 
 class QTranslator;
 
@@ -21,6 +23,20 @@ QString ApplicationTitle();
 // A failure's text as the error box shows it: a "." appended when the last character's code is
 // above that of ".".
 QString ErrorBoxText(const QString& message);
+
+// Runs action and returns the message of the failure it raised, or nothing when it ran through.
+// Nothing raised escapes: this is how the guards keep failures out of Qt's event loop.
+template <class Action> std::optional<QString> FailureOf(Action&& action)
+{
+    try {
+        action();
+        return std::nullopt;
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QString();
+    }
+}
 
 // A seed from the low 32 bits of the monotonic high-resolution clock, or milliseconds since boot.
 std::uint32_t ClockSeed();
