@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fcntl.h>
+#include <csignal>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +66,25 @@ int CodeForReadError(int error)
     return error == EISDIR ? AccessDenied : error;
 }
 
+// Ignores a signal for its lifetime, then restores what was there before.
+class IgnoredSignal
+{
+  public:
+    explicit IgnoredSignal(int signal) : signal_(signal)
+    {
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(signal_, &ignore, &previous_);
+    }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+    ~IgnoredSignal() { sigaction(signal_, &previous_, nullptr); }
+
+  private:
+    int signal_;
+    struct sigaction previous_ = {};
+};
+
 // The open number file; closed on every path. Close() reports a failure to close.
 class ReadOnlyFile
 {
@@ -103,8 +123,11 @@ class ReadOnlyFile
   private:
     // A read lease is refused with EAGAIN while any process has the file open for writing. The
     // lease is released at once; where leases are refused for other reasons the check is skipped.
+    // A writer that opens the file while the lease is held makes the system signal SIGIO, which
+    // would end the program, so the signal is ignored until the lease is gone.
     void RefuseIfOpenForWriting()
     {
+        const IgnoredSignal leaseBreak(SIGIO);
         if (fcntl(fd_, F_SETLEASE, F_RDLCK) == 0) {
             fcntl(fd_, F_SETLEASE, F_UNLCK);
         } else if (errno == EAGAIN) {

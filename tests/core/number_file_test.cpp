@@ -1,5 +1,6 @@
 #include "core/number_file.h"
 
+#include <atomic>
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -266,15 +268,19 @@ TEST_F(NumberFileTest, FailsToOpenWithTheFileCode)
     }
 }
 
+bool ReadLeasesWork(const std::string& path)
+{
+    const int probe = open(path.c_str(), O_RDONLY);
+    const bool leases = probe >= 0 && fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
+    close(probe);
+    return leases;
+}
+
 // Another process holds the file open for writing until the test closes its pipe.
 TEST_F(NumberFileTest, FailsWithCode32WhileAnotherProcessWrites)
 {
     const std::string path = Write("1 2");
-    const int probe = open(path.c_str(), O_RDONLY);
-    ASSERT_GE(probe, 0);
-    const bool leases = fcntl(probe, F_SETLEASE, F_RDLCK) == 0;
-    close(probe);
-    if (!leases)
+    if (!ReadLeasesWork(path))
         GTEST_SKIP() << "this file system refuses read leases";
 
     int ready[2], release[2];
@@ -311,6 +317,31 @@ TEST_F(NumberFileTest, FailsWithCode32WhileAnotherProcessWrites)
     close(ready[0]);
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(LoadNumbers(path, destination_), 2);
+}
+
+// Opening for writing while the reader checks for writers makes the system signal the reader.
+TEST_F(NumberFileTest, WritersOpeningTheFileDuringLoadsDoNotEndTheProgram)
+{
+    const std::string path = Write("1 2 3");
+    if (!ReadLeasesWork(path))
+        GTEST_SKIP() << "this file system refuses read leases";
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        while (!done)
+            close(open(path.c_str(), O_WRONLY));
+    });
+    const int loads = 2000;
+    int loaded = 0, refused = 0;
+    for (int i = 0; i < loads; ++i) {
+        try {
+            loaded += LoadNumbers(path, destination_) == 3;
+        } catch (const EInOutError& e) {
+            refused += e.Code() == 32;
+        }
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(loaded + refused, loads);
 }
 
 TEST_F(NumberFileTest, APipeWithoutWriterReadsAsEmptyWithoutWaiting)
