@@ -93,13 +93,14 @@ class ReadOnlyFile
     {
         if (fileName.find('\0') != std::string::npos)
             throw EInOutError(EINVAL);
-        // Non-blocking, so that a pipe nobody writes to reads as empty instead of hanging the
-        // window at the open; for regular files the flag changes nothing.
+        // Opened non-blocking, so that a pipe nobody writes to reads as empty instead of hanging
+        // the window at the open; reads block again, so a pipe's writer is waited for.
         do
             fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0)
             throw EInOutError(CodeForOpenError(errno, fileName));
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         RefuseIfOpenForWriting();
     }
     ReadOnlyFile(const ReadOnlyFile&) = delete;

@@ -351,6 +351,29 @@ TEST_F(NumberFileTest, APipeWithoutWriterReadsAsEmptyWithoutWaiting)
     EXPECT_EQ(LoadNumbers(path, destination_), 0);
 }
 
+// The writer is already there at the open and sends its numbers in two parts, with a pause.
+TEST_F(NumberFileTest, APipeIsReadUntilItsWriterCloses)
+{
+    const std::string path = (folder_ / "pipe").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int writeEnd = open(path.c_str(), O_RDWR); // a FIFO opened so does not wait
+    ASSERT_GE(writeEnd, 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const bool sent = write(writeEnd, "1 2 ", 4) == 4 && usleep(100000) == 0 &&
+                          write(writeEnd, "3", 1) == 1;
+        _exit(sent ? 0 : 1);
+    }
+    close(writeEnd);
+
+    EXPECT_EQ(LoadNumbers(path, destination_), 3);
+    EXPECT_EQ(destination_[2], 3);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(NumberFileTest, ClosesTheFileOnEveryPath)
 {
     const std::string files[] = {Write("1 2", "good.txt"), Write("1 x", "invalid.txt"),
