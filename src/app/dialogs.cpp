@@ -12,12 +12,19 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+namespace {
+// What the frame's close button and margins take beside the caption.
+constexpr int CaptionButtonsRoom = 64;
+} // namespace
+
 MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon)
     : QDialog(parent), text_(text)
 {
     setWindowTitle(caption);
     setWindowModality(Qt::ApplicationModal);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A title and a close button only: the box has a fixed size and cannot be minimised.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
 
     auto* row = new QHBoxLayout;
     if (icon == Icon::Stop) {
@@ -35,13 +42,16 @@ MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& t
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Clicking the text leaves the focus on the button, so Ctrl+C always reaches the box.
     label->setFocusPolicy(Qt::NoFocus);
-    // As wide as the longest line, up to half the screen; longer lines wrap.
+    // As wide as the longest line, up to half the screen; longer lines wrap. Wide enough too
+    // for the caption beside the frame's buttons, so a short text does not cut the caption.
     const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     const int widest = screen ? screen->availableGeometry().width() / 2 : 640;
     int natural = 0;
     for (const QString& line : text.split(u'\n'))
         natural = std::max(natural, label->fontMetrics().horizontalAdvance(line) + 1);
-    label->setMinimumWidth(std::min(natural, widest));
+    const int forCaption =
+        label->fontMetrics().horizontalAdvance(caption) * 5 / 4 + CaptionButtonsRoom;
+    label->setMinimumWidth(std::min(std::max(natural, forCaption), widest));
     label->setMaximumWidth(widest);
     row->addWidget(label, 1);
 

@@ -131,6 +131,17 @@ TEST(MessageBoxTest, ShowsPlainTextAndCopiesIt)
     EXPECT_FALSE(box.isVisible()) << "Esc closes the box";
 }
 
+// A one-digit text must not squeeze the box until the frame cuts its caption.
+TEST(MessageBoxTest, LeavesRoomForItsCaption)
+{
+    const QString caption = "tarveko";
+    MessageBox box(nullptr, caption, "1", MessageBox::Icon::None);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_GE(box.width(), box.fontMetrics().horizontalAdvance(caption) + 64);
+    EXPECT_FALSE(box.windowFlags() & Qt::WindowMinMaxButtonsHint);
+}
+
 TEST(FileDialogTest, TakesATypedNameOfAMissingFileAndOffersThePathChosenLast)
 {
     QTemporaryDir folder;
