@@ -18,6 +18,11 @@ std::string EInOutError::MessageFor(int code)
     case 106:
         return "Invalid numeric input";
     default:
-        return "I/O error " + std::to_string(code);
+        return OtherMessage(code);
     }
+}
+
+std::string EInOutError::OtherMessage(int code)
+{
+    return "I/O error " + std::to_string(code);
 }

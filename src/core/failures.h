@@ -15,10 +15,16 @@ class EInOutError : public Failure
 {
   public:
     explicit EInOutError(int code) : Failure(MessageFor(code)), code_(code) {}
+    // A system error number with no meaning of its own here: always "I/O error %d", also where
+    // the number equals a code with its own message (Linux's EIO is 5, as is access denied).
+    static EInOutError SystemError(int error) { return {error, OtherMessage(error)}; }
     int Code() const { return code_; }
     static std::string MessageFor(int code);
 
   private:
+    EInOutError(int code, const std::string& message) : Failure(message), code_(code) {}
+    static std::string OtherMessage(int code);
+
     int code_;
 };
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <fcntl.h>
-#include <csignal>
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +34,7 @@ constexpr std::int64_t CountCap = std::int64_t{1} << 40;
 // The smallest extended magnitude that rounds to infinity as a double: DBL_MAX plus half an ulp.
 constexpr long double FirstDoubleOverflow = 0x1.fffffffffffff8p+1023L;
 
-int CodeForOpenError(int error, const std::string& fileName)
+EInOutError OpenFailure(int error, const std::string& fileName)
 {
     switch (error) {
     case ENOENT: {
@@ -44,26 +44,27 @@ int CodeForOpenError(int error, const std::string& fileName)
                                    : slash == 0               ? "/"
                                                               : fileName.substr(0, slash);
         struct stat info;
-        return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? FileNotFound
-                                                                         : PathNotFound;
+        return EInOutError(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                               ? FileNotFound
+                               : PathNotFound);
     }
     case ENOTDIR:
-        return PathNotFound;
+        return EInOutError(PathNotFound);
     case EMFILE:
     case ENFILE:
-        return TooManyOpenFiles;
+        return EInOutError(TooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EISDIR:
-        return AccessDenied;
+        return EInOutError(AccessDenied);
     default:
-        return error;
+        return EInOutError::SystemError(error);
     }
 }
 
-int CodeForReadError(int error)
+EInOutError ReadFailure(int error)
 {
-    return error == EISDIR ? AccessDenied : error;
+    return error == EISDIR ? EInOutError(AccessDenied) : EInOutError::SystemError(error);
 }
 
 // Ignores a signal for its lifetime, then restores what was there before.
@@ -92,14 +93,14 @@ class ReadOnlyFile
     explicit ReadOnlyFile(const std::string& fileName)
     {
         if (fileName.find('\0') != std::string::npos)
-            throw EInOutError(EINVAL);
+            throw EInOutError::SystemError(EINVAL);
         // Opened non-blocking, so that a pipe nobody writes to reads as empty instead of hanging
         // the window at the open; reads block again, so a pipe's writer is waited for.
         do
             fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0)
-            throw EInOutError(CodeForOpenError(errno, fileName));
+            throw OpenFailure(errno, fileName);
         fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         RefuseIfOpenForWriting();
     }
@@ -118,7 +119,7 @@ class ReadOnlyFile
         const int fd = fd_;
         fd_ = -1;
         if (close(fd) != 0 && errno != EINTR)
-            throw EInOutError(errno);
+            throw EInOutError::SystemError(errno);
     }
 
   private:
@@ -158,7 +159,7 @@ class ByteSource
             got = read(fd_, buffer_, ReadChunk);
         while (got < 0 && errno == EINTR);
         if (got < 0)
-            throw EInOutError(CodeForReadError(errno));
+            throw ReadFailure(errno);
         next_ = buffer_;
         filled_ = buffer_ + got;
         physicalEnd_ = got == 0;

@@ -245,7 +245,7 @@ struct PathCase
     const char* message;
 };
 
-TEST_F(NumberFileTest, FailsToOpenWithTheFileCode)
+TEST_F(NumberFileTest, FailsWithTheFileCode)
 {
     const std::string file = Write("1 2");
     const std::string folder = folder_.string();
@@ -254,6 +254,8 @@ TEST_F(NumberFileTest, FailsToOpenWithTheFileCode)
         {"missing folder", folder + "/missing/numbers.txt", 3, "Invalid filename"},
         {"file used as a folder", file + "/numbers.txt", 3, "Invalid filename"},
         {"a folder", folder, 5, "File access denied"},
+        // Reading at address 0 of the process's memory fails with EIO, which is 5 on Linux too.
+        {"a failing read", "/proc/self/mem", 5, "I/O error 5"},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,8 +363,8 @@ TEST_F(NumberFileTest, APipeIsReadUntilItsWriterCloses)
     const pid_t writer = fork();
     ASSERT_GE(writer, 0);
     if (writer == 0) {
-        const bool sent = write(writeEnd, "1 2 ", 4) == 4 && usleep(100000) == 0 &&
-                          write(writeEnd, "3", 1) == 1;
+        const bool sent =
+            write(writeEnd, "1 2 ", 4) == 4 && usleep(100000) == 0 && write(writeEnd, "3", 1) == 1;
         _exit(sent ? 0 : 1);
     }
     close(writeEnd);
