@@ -72,6 +72,17 @@ void Place(QWidget& window, QWidget& control)
     QCoreApplication::processEvents();
 }
 
+// The print's loop: one pump step, then one append per value.
+double PrintWithPumpSteps(MemoEdit& memo, const std::vector<QString>& texts)
+{
+    return Milliseconds([&] {
+        for (const QString& t : texts) {
+            QCoreApplication::processEvents();
+            memo.Append(t);
+        }
+    });
+}
+
 void StreamingAppends()
 {
     const std::vector<QString> texts = FillTexts(100000, 1);
@@ -84,12 +95,7 @@ void StreamingAppends()
             for (int i = 0; i < 100000; ++i)
                 QCoreApplication::processEvents();
         }));
-        ours.push_back(Milliseconds([&] {
-            for (const QString& t : texts) {
-                QCoreApplication::processEvents();
-                memo.Append(t);
-            }
-        }));
+        ours.push_back(PrintWithPumpSteps(memo, texts));
     }
     std::printf("100000 appends with a pump step each: %.1f ms; 100000 bare pump steps: %.1f ms; "
                 "ratio %.2f (medians of 3)\n",
@@ -116,12 +122,7 @@ void PrintAgainstPlainTextEdit()
     std::vector<double> ours;
     for (int round = 0; round < 5; ++round) {
         memo.Clear();
-        ours.push_back(Milliseconds([&] {
-            for (const QString& t : texts) {
-                QCoreApplication::processEvents();
-                memo.Append(t);
-            }
-        }));
+        ours.push_back(PrintWithPumpSteps(memo, texts));
     }
     std::printf("2000-value print: QPlainTextEdit %.1f ms, ours %.2f ms (median of 5); "
                 "ratio %.0f\n",

@@ -14,6 +14,16 @@ class Failure : public std::runtime_error
 class EInOutError : public Failure
 {
   public:
+    // The codes with a meaning of their own; any other code is a system error number.
+    static constexpr int FileNotFound = 2;
+    static constexpr int PathNotFound = 3;
+    static constexpr int TooManyOpenFiles = 4;
+    static constexpr int AccessDenied = 5;
+    static constexpr int SharingViolation = 32;
+    static constexpr int ReadBeyondEnd = 100;
+    static constexpr int DiskFull = 101;
+    static constexpr int InvalidNumericInput = 106;
+
     explicit EInOutError(int code) : Failure(MessageFor(code)), code_(code) {}
     // A system error number with no meaning of its own here: always "I/O error %d", also where
     // the number equals a code with its own message (Linux's EIO is 5, as is access denied).

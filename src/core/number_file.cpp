@@ -18,14 +18,6 @@ namespace {
 constexpr int EndMarker = 26;
 constexpr int ReadChunk = 128;
 
-// File codes shown through EInOutError, as the messages know them.
-constexpr int FileNotFound = 2;
-constexpr int PathNotFound = 3;
-constexpr int TooManyOpenFiles = 4;
-constexpr int AccessDenied = 5;
-constexpr int SharingViolation = 32;
-constexpr int InvalidNumericInput = 106;
-
 // Decimal exponents from this magnitude on are out of range whatever the digits.
 constexpr std::int64_t ExponentLimit = 5120;
 // Exponent digits and fraction digits are counted up to here; anything beyond is out of range.
@@ -45,18 +37,18 @@ EInOutError OpenFailure(int error, const std::string& fileName)
                                                               : fileName.substr(0, slash);
         struct stat info;
         return EInOutError(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
-                               ? FileNotFound
-                               : PathNotFound);
+                               ? EInOutError::FileNotFound
+                               : EInOutError::PathNotFound);
     }
     case ENOTDIR:
-        return EInOutError(PathNotFound);
+        return EInOutError(EInOutError::PathNotFound);
     case EMFILE:
     case ENFILE:
-        return EInOutError(TooManyOpenFiles);
+        return EInOutError(EInOutError::TooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EISDIR:
-        return EInOutError(AccessDenied);
+        return EInOutError(EInOutError::AccessDenied);
     default:
         return EInOutError::SystemError(error);
     }
@@ -64,7 +56,8 @@ EInOutError OpenFailure(int error, const std::string& fileName)
 
 EInOutError ReadFailure(int error)
 {
-    return error == EISDIR ? EInOutError(AccessDenied) : EInOutError::SystemError(error);
+    return error == EISDIR ? EInOutError(EInOutError::AccessDenied)
+                           : EInOutError::SystemError(error);
 }
 
 // Ignores a signal for its lifetime, then restores what was there before.
@@ -134,7 +127,7 @@ class ReadOnlyFile
             fcntl(fd_, F_SETLEASE, F_UNLCK);
         } else if (errno == EAGAIN) {
             close(fd_); // the destructor does not run for a constructor that throws
-            throw EInOutError(SharingViolation);
+            throw EInOutError(EInOutError::SharingViolation);
         }
     }
 
@@ -257,7 +250,7 @@ class Token
             } else if ((byte == 'E' || byte == 'e') && part_ <= Part::Fraction) {
                 part_ = Part::ExponentMark;
             } else {
-                throw EInOutError(InvalidNumericInput);
+                throw EInOutError(EInOutError::InvalidNumericInput);
             }
         }
         return next;
@@ -267,7 +260,7 @@ class Token
     double Value() const
     {
         if (part_ == Part::Sign || part_ == Part::ExponentMark || part_ == Part::ExponentSign)
-            throw EInOutError(InvalidNumericInput);
+            throw EInOutError(EInOutError::InvalidNumericInput);
         const double magnitude = Magnitude();
         return negative_ ? -magnitude : magnitude;
     }
