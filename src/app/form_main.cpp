@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "app/list_state.h"
 #include "app/memo_lines.h"
@@ -57,21 +58,6 @@ bool TOpenDialog::Execute(QWidget* parent)
         return false;
     FileName = *chosen;
     return true;
-}
-
-std::pair<qsizetype, qsizetype> RunSelection(const QString& text, int start, int finish)
-{
-    // Offset just after the n-th space, or the end of the text when it has fewer.
-    auto afterSpace = [&text](qint64 n) {
-        qsizetype at = -1;
-        for (qint64 seen = 0; seen < n; ++seen) {
-            at = text.indexOf(u' ', at + 1);
-            if (at < 0)
-                return text.size();
-        }
-        return at + 1;
-    };
-    return {afterSpace(qint64(start) + 1), afterSpace(qint64(finish) + 2)};
 }
 
 TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), dialogs_(dialogs)
@@ -298,9 +284,11 @@ void TFormMain::ButtonSolveClick()
                              QStringLiteral(", начало последовательности: ") + Decimal(start) +
                              QStringLiteral(", конец последовательности: ") + Decimal(finish));
     MemoOut->setFocus();
-    const auto [selectionStart, selectionEnd] = RunSelection(MemoOut->Text(), start, finish);
-    MemoOut->SetSelStart(selectionStart);
-    MemoOut->SetSelLength(selectionEnd - selectionStart);
+    const QString text = MemoOut->Text();
+    const QStringView view(text);
+    const TextRange run = RunSelection({view.utf16(), std::size_t(view.size())}, start, finish);
+    MemoOut->SetSelStart(qsizetype(run.start));
+    MemoOut->SetSelLength(qsizetype(run.end) - qsizetype(run.start));
     SetStatus(LabelStatus->text() + QStringLiteral(" Решение получено за ") + Decimal(ElapsedMs) +
               QStringLiteral(" мс"));
     Timer1.Stop();

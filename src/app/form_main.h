@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <utility>
 
 #include "app/dialogs.h"
 #include "app/platform.h"
@@ -28,10 +27,6 @@ class TOpenDialog
   private:
     Dialogs& dialogs_;
 };
-
-// The selection of a run in the output text, by counting spaces: from after the (start+1)-th
-// space to after the (finish+2)-th, or to the end of the text where spaces run out.
-std::pair<qsizetype, qsizetype> RunSelection(const QString& text, int start, int finish);
 
 // The one local file, not a folder, that a drag carries; empty for anything else.
 QString DroppedFile(const QMimeData* data);

@@ -5,6 +5,23 @@
 #include <algorithm>
 #include <string>
 
+namespace {
+
+// The offset just after the n-th space of text, or its end when it has fewer; 0 when n <= 0.
+std::size_t AfterSpace(std::u16string_view text, long long n)
+{
+    std::size_t after = 0;
+    for (long long seen = 0; seen < n; ++seen) {
+        const std::size_t at = text.find(u' ', after);
+        if (at == std::u16string_view::npos)
+            return text.size();
+        after = at + 1;
+    }
+    return after;
+}
+
+} // namespace
+
 void PrintNumbers(const TNumberArray& values, int count, TextLines& lines, const MessagePump& pump)
 {
     lines.Clear();
@@ -18,4 +35,11 @@ void PrintNumbers(const TNumberArray& values, int count, TextLines& lines, const
         piece += NumberText(values[static_cast<std::size_t>(k)]);
         lines.Append(piece);
     }
+}
+
+TextRange RunSelection(std::u16string_view text, int start, int finish)
+{
+    // Counted in 64 bits: finish + 2 overflows an int for the largest positions.
+    return {AfterSpace(text, static_cast<long long>(start) + 1),
+            AfterSpace(text, static_cast<long long>(finish) + 2)};
 }

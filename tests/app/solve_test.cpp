@@ -65,24 +65,6 @@ TEST_F(SolveTest, ShowsTheRunAndSelectsItsText)
     }
 }
 
-TEST_F(SolveTest, CountsSpacesInTheTextAsTheUserLeftIt)
-{
-    const struct
-    {
-        const char* text;
-        int start, finish;
-        qsizetype from, to;
-    } cases[] = {
-        {" 7 2 -2 9", 1, 2, 3, 8}, {" 7 2 -2 9", 3, 3, 8, 9}, {"7", 1, 2, 1, 1},
-        {"", 0, 0, 0, 0},          {"a b", 0, 5, 2, 3},
-    };
-    for (const auto& c : cases) {
-        const auto [from, to] = RunSelection(QString(c.text), c.start, c.finish);
-        EXPECT_EQ(from, c.from) << c.text;
-        EXPECT_EQ(to, c.to) << c.text;
-    }
-}
-
 TEST_F(SolveTest, TwoSolvesAppendTwoTimesInOrder)
 {
     Show({3, -3});

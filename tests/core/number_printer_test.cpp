@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 namespace {
@@ -125,6 +126,55 @@ TEST_F(PrintNumbersTest, NestedPrintIsContinuedByTheOuterOne)
     });
     // The nested print empties the text and writes 7; the outer one goes on with values 1 and 2.
     EXPECT_EQ(lines.text, " 7 8 3");
+}
+
+// Spaces counted in whatever the text holds, offsets in UTF-16 units.
+TEST(RunSelectionTest, CountsSpacesFromTheBeginning)
+{
+    constexpr int Last = std::numeric_limits<int>::max();
+    const struct
+    {
+        std::u16string_view text;
+        int start, finish;
+        std::size_t from, to;
+    } cases[] = {
+        {u" 7 2 -2 9", 1, 2, 3, 8},      // values 1 and 2 with the space after them
+        {u" 7 2 -2 9", 3, 3, 8, 9},      // the last value: no space follows, the text ends
+        {u" 7 2 -2 9", 0, 3, 1, 9},      // the whole list
+        {u"7", 1, 2, 1, 1},              // fewer spaces than either count: both at the end
+        {u"", 0, 0, 0, 0},               // an empty text: an empty selection at 0
+        {u"a b", 0, 5, 2, 3},            // no leading space: after the first space
+        {u"  x", 0, 0, 1, 2},            // two spaces in a row are two separators
+        {u" \U0001D7CE 1", 1, 1, 4, 5},  // a surrogate pair counts as two units
+        {u" 1 2", Last - 1, Last, 4, 4}, // the largest positions do not overflow the count
+    };
+    for (const auto& c : cases) {
+        const TextRange run = RunSelection(c.text, c.start, c.finish);
+        EXPECT_EQ(run.start, c.from) << c.start << ".." << c.finish;
+        EXPECT_EQ(run.end, c.to) << c.start << ".." << c.finish;
+    }
+}
+
+// The selection is the inverse of the print: every run of a printed list selects the texts of its
+// values and the one space after it, when there is one.
+TEST_F(PrintNumbersTest, RunSelectionFindsEveryRunOfAPrint)
+{
+    SetValues({1.5, -2, 0.1 + 0.2, 1e20, -1000, 7});
+    Print(6);
+    const std::u16string text(lines.text.begin(), lines.text.end()); // the printed text is ASCII
+    for (int start = 0; start < 6; ++start)
+        for (int finish = start; finish < 6; ++finish) {
+            std::u16string expected;
+            for (int k = start; k <= finish; ++k) {
+                const std::string value = NumberText(values[static_cast<std::size_t>(k)]);
+                expected += std::u16string(value.begin(), value.end()) + u" ";
+            }
+            if (finish == 5)
+                expected.pop_back();
+            const TextRange run = RunSelection(text, start, finish);
+            EXPECT_EQ(text.substr(run.start, run.end - run.start), expected)
+                << start << ".." << finish;
+        }
 }
 
 } // namespace
