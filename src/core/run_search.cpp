@@ -79,7 +79,8 @@ void Scan(const TNumberArray& numbers, int low, int mid, int high, SideScan& lef
     for (int k = 0; k < rightLength; ++k) {
         left.Take(ExtendedSum(left.sum, numbers[mid - k]), mid - k);
         right.Take(ExtendedSum(right.sum, numbers[mid + 1 + k]), mid + 1 + k);
-        finite &= std::isfinite(left.sum) & std::isfinite(right.sum);
+        finite &= std::isfinite(left.sum);
+        finite &= std::isfinite(right.sum);
     }
     if (mid - rightLength >= low) {
         left.Take(ExtendedSum(left.sum, numbers[low]), low);
