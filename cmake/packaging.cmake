@@ -1,16 +1,6 @@
-# Installation (the program, its desktop entry and icon), the icon as a Qt resource, and the
-# Debian package built by CPack.
+# Installation (the program, its desktop entry and icon) and the Debian package built by CPack.
 
 include(GNUInstallDirs)
-
-# The window icon, compiled from data/tarveko.qrc as ":/icons/tarveko.svg". The resource lives in an
-# object library whose object file is handed to every target linking tarveko_app (the program and
-# the window tests). Inside the static library the linker would drop it, since nothing refers to
-# its registration code; as a direct object it always registers itself, so no Q_INIT_RESOURCE.
-add_library(tarveko_icons OBJECT ${CMAKE_SOURCE_DIR}/data/tarveko.qrc)
-set_target_properties(tarveko_icons PROPERTIES AUTORCC ON)
-target_link_libraries(tarveko_icons PRIVATE Qt6::Core)
-target_sources(tarveko_app INTERFACE $<TARGET_OBJECTS:tarveko_icons>)
 
 # cpack and the install target take the tree as built, and build nothing first: the package test
 # must not set off a build of every test and benchmark, and scripts/package builds the program.
