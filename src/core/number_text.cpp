@@ -222,8 +222,8 @@ void SetDecimalSymbol(std::u32string_view setting)
 
 std::string NumberText(double value)
 {
-    // Classified by its bits: no floating-point comparison, so a signalling NaN raises nothing
-    // even when invalid operations trap.
+    // Classified by its bits: no floating-point comparison, so a signalling NaN raises no
+    // invalid operation.
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const bool negative = (bits >> 63) != 0;
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);

@@ -2,7 +2,6 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -15,7 +14,7 @@
 #include "app/platform.h"
 #include "window_fixture.h"
 
-class DropTest : public WindowTest
+class DropTest : public FileWindowTest
 {
   protected:
     // Drags data onto the middle of the window; true when the window accepted the drag.
@@ -31,16 +30,6 @@ class DropTest : public WindowTest
         QApplication::processEvents(); // the file opens once the drop is answered
         return drop.isAccepted();
     }
-
-    QString WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        QFile file(folder.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return file.fileName();
-    }
-
-    QTemporaryDir folder;
 };
 
 TEST_F(DropTest, OneLocalFileOpensAsOpenWould)
@@ -147,12 +136,19 @@ TEST(FileDialogTest, TakesATypedNameOfAMissingFileAndOffersThePathChosenLast)
     QTemporaryDir folder;
     const QString last = folder.filePath("last.txt");
     QString offered;
+    // Runs inside the dialog's own event loop: every way out of it closes the dialog, or the
+    // test would wait for the ctest timeout.
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name) {
+            ADD_FAILURE() << "no file dialog with a name field is open";
+            if (modal)
+                modal->close();
+            return;
+        }
         offered = dialog->selectedFiles().value(0);
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_NE(name, nullptr);
         name->setText("missing.txt");
         QMetaObject::invokeMethod(dialog, "accept");
     });

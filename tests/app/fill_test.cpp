@@ -1,5 +1,6 @@
 #include <QRegularExpression>
 #include <cmath>
+#include <ostream>
 
 #include "window_fixture.h"
 
@@ -7,6 +8,37 @@ namespace {
 
 const QRegularExpression
     FillStatus(QString("^Массив заполнился за \\d+ мс Массив напечатался за \\d+ мс$"));
+
+// What a count text does: a list of that many values, nothing at all, or the error box.
+struct CountCase
+{
+    const char* text;
+    int count;         // list length after the Fill; 0: nothing visible happens
+    const char* error; // the error box's text, or null
+};
+
+const CountCase CountCases[] = {
+    {"", 0, nullptr},
+    {"0", 0, nullptr},
+    {"-5", 0, nullptr},
+    {"100001", 0, nullptr},
+    {"-2147483648", 0, nullptr},
+    {"1", 1, nullptr},
+    {"$14", 20, nullptr},
+    {"0x14", 20, nullptr},
+    {"  7", 7, nullptr},
+    {"+007", 7, nullptr},
+    {"7 ", 0, "'7 ' is not a valid integer value."},
+    {"   ", 0, "'   ' is not a valid integer value."},
+    {"2147483648", 0, "'2147483648' is not a valid integer value."},
+    {"2e1", 0, "'2e1' is not a valid integer value."},
+    {"двадцать", 0, "'двадцать' is not a valid integer value."},
+};
+
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << '"';
+}
 
 } // namespace
 
@@ -42,57 +74,36 @@ TEST_F(WindowTest, FillContinuesTheGeneratorsSequence)
     EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 2)) << "only the shorter list is shown";
 }
 
-// What a count text does: a list of that many values, nothing at all, or the error box.
-TEST_F(WindowTest, FillReadsTheCountField)
+class FillCountTest : public WindowTest, public testing::WithParamInterface<CountCase>
 {
-    const struct
-    {
-        const char* text;
-        int count;         // list length after the Fill; 0: nothing visible happens
-        const char* error; // the error box's text, or null
-    } cases[] = {
-        {"", 0, nullptr},
-        {"0", 0, nullptr},
-        {"-5", 0, nullptr},
-        {"100001", 0, nullptr},
-        {"-2147483648", 0, nullptr},
-        {"1", 1, nullptr},
-        {"$14", 20, nullptr},
-        {"0x14", 20, nullptr},
-        {"  7", 7, nullptr},
-        {"+007", 7, nullptr},
-        {"7 ", 0, "'7 ' is not a valid integer value."},
-        {"   ", 0, "'   ' is not a valid integer value."},
-        {"2147483648", 0, "'2147483648' is not a valid integer value."},
-        {"2e1", 0, "'2e1' is not a valid integer value."},
-        {"двадцать", 0, "'двадцать' is not a valid integer value."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        SetUp();
-        Fill("4");
-        const QString before = form->MemoOut->Text();
-        const QString status = form->LabelStatus->text();
-        dialogs.errors.clear();
+};
 
-        Fill(QString::fromUtf8(c.text));
-        if (c.count > 0) {
-            EXPECT_EQ(NumberCount, c.count);
-            EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, c.count));
-            EXPECT_EQ(form->windowTitle(), QString::number(c.count - 1));
-        } else {
-            EXPECT_EQ(NumberCount, 4);
-            EXPECT_EQ(form->MemoOut->Text(), before);
-            EXPECT_EQ(form->LabelStatus->text(), status);
-            EXPECT_EQ(form->windowTitle(), QString("3"));
-        }
-        if (c.error)
-            EXPECT_EQ(dialogs.errors, QStringList{QString::fromUtf8(c.error)});
-        else
-            EXPECT_TRUE(dialogs.errors.isEmpty());
-        TearDown();
+TEST_P(FillCountTest, FillReadsTheCountField)
+{
+    const CountCase& c = GetParam();
+    Fill("4");
+    const QString before = form->MemoOut->Text();
+    const QString status = form->LabelStatus->text();
+    dialogs.errors.clear();
+
+    Fill(QString::fromUtf8(c.text));
+    if (c.count > 0) {
+        EXPECT_EQ(NumberCount, c.count);
+        EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, c.count));
+        EXPECT_EQ(form->windowTitle(), QString::number(c.count - 1));
+    } else {
+        EXPECT_EQ(NumberCount, 4);
+        EXPECT_EQ(form->MemoOut->Text(), before);
+        EXPECT_EQ(form->LabelStatus->text(), status);
+        EXPECT_EQ(form->windowTitle(), QString("3"));
     }
+    if (c.error)
+        EXPECT_EQ(dialogs.errors, QStringList{QString::fromUtf8(c.error)});
+    else
+        EXPECT_TRUE(dialogs.errors.isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(CountTexts, FillCountTest, testing::ValuesIn(CountCases));
 
 TEST_F(WindowTest, FillClickedDuringAPrintRunsCompletelyInside)
 {

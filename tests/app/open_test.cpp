@@ -1,28 +1,13 @@
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include "window_fixture.h"
 
-class OpenTest : public WindowTest
+class OpenTest : public FileWindowTest
 {
   protected:
-    QString WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-
     void Open(const std::optional<QString>& answer)
     {
         dialogs.fileAnswer = answer;
         form->ButtonOPen->click();
     }
-
-    QTemporaryDir folder;
 };
 
 TEST_F(OpenTest, CancelChangesNothing)

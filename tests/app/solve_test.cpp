@@ -1,5 +1,6 @@
 #include <QRegularExpression>
 #include <QThread>
+#include <ostream>
 #include <vector>
 
 #include "core/run_search.h"
@@ -13,6 +14,27 @@ QString Message(const char* sum, int start, int finish)
         .arg(sum)
         .arg(start)
         .arg(finish);
+}
+
+struct RunCase
+{
+    std::vector<double> values;
+    const char* sum;
+    int start, finish;
+    qsizetype selectionStart, selectionLength;
+};
+
+const RunCase RunCases[] = {
+    {{7, 2, -2, 9}, "0", 1, 2, 3, 5},
+    {{1, 2, -2, 1}, "1", 3, 3, 8, 1},
+    {{7}, "7", 0, 0, 1, 1},
+    {{}, "1.7E38", 0, 0, 0, 0},
+    {{0.1, 0.2, -0.3}, "-0.1", 1, 2, 5, 8},
+};
+
+void PrintTo(const RunCase& c, std::ostream* out)
+{
+    *out << Message(c.sum, c.start, c.finish).toStdString();
 }
 
 } // namespace
@@ -30,40 +52,29 @@ class SolveTest : public WindowTest
     }
 };
 
-TEST_F(SolveTest, ShowsTheRunAndSelectsItsText)
+class SolveRunTest : public SolveTest, public testing::WithParamInterface<RunCase>
 {
-    const struct
-    {
-        std::vector<double> values;
-        const char* sum;
-        int start, finish;
-        qsizetype selectionStart, selectionLength;
-    } cases[] = {
-        {{7, 2, -2, 9}, "0", 1, 2, 3, 5},
-        {{1, 2, -2, 1}, "1", 3, 3, 8, 1},
-        {{7}, "7", 0, 0, 1, 1},
-        {{}, "1.7E38", 0, 0, 0, 0},
-        {{0.1, 0.2, -0.3}, "-0.1", 1, 2, 5, 8},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(Message(c.sum, c.start, c.finish).toStdString());
-        SetUp();
-        Show(c.values);
-        form->ButtonSolve->click();
-        EXPECT_EQ(dialogs.messages, QStringList{Message(c.sum, c.start, c.finish)});
-        EXPECT_EQ(dialogs.captions, QStringList{ApplicationTitle()});
-        EXPECT_EQ(form->focusWidget(), form->MemoOut);
-        EXPECT_EQ(form->MemoOut->SelStart(), c.selectionStart);
-        EXPECT_EQ(form->MemoOut->SelLength(), c.selectionLength);
-        EXPECT_EQ(form->MemoOut->CaretPosition(), c.selectionStart + c.selectionLength);
-        EXPECT_TRUE(QRegularExpression("^Массив заполнился за 0 мс Решение получено за \\d+ мс$")
-                        .match(form->LabelStatus->text())
-                        .hasMatch())
-            << form->LabelStatus->text().toStdString();
-        EXPECT_FALSE(form->Timer1.Enabled());
-        TearDown();
-    }
+};
+
+TEST_P(SolveRunTest, ShowsTheRunAndSelectsItsText)
+{
+    const RunCase& c = GetParam();
+    Show(c.values);
+    form->ButtonSolve->click();
+    EXPECT_EQ(dialogs.messages, QStringList{Message(c.sum, c.start, c.finish)});
+    EXPECT_EQ(dialogs.captions, QStringList{ApplicationTitle()});
+    EXPECT_EQ(form->focusWidget(), form->MemoOut);
+    EXPECT_EQ(form->MemoOut->SelStart(), c.selectionStart);
+    EXPECT_EQ(form->MemoOut->SelLength(), c.selectionLength);
+    EXPECT_EQ(form->MemoOut->CaretPosition(), c.selectionStart + c.selectionLength);
+    EXPECT_TRUE(QRegularExpression("^Массив заполнился за 0 мс Решение получено за \\d+ мс$")
+                    .match(form->LabelStatus->text())
+                    .hasMatch())
+        << form->LabelStatus->text().toStdString();
+    EXPECT_FALSE(form->Timer1.Enabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, SolveRunTest, testing::ValuesIn(RunCases));
 
 TEST_F(SolveTest, TwoSolvesAppendTwoTimesInOrder)
 {

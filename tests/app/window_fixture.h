@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -70,4 +73,20 @@ class WindowTest : public testing::Test
 
     FakeDialogs dialogs;
     std::unique_ptr<TFormMain> form;
+};
+
+// A window test with a temporary folder for the number files it opens.
+class FileWindowTest : public WindowTest
+{
+  protected:
+    // Writes a new file of the folder; its path.
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QTemporaryDir folder;
 };

@@ -1,5 +1,6 @@
 #include <QElapsedTimer>
 #include <QThread>
+#include <limits>
 
 #include "core/failures.h"
 
@@ -124,11 +125,20 @@ TEST(TickerTest, StartsOnceStopsOnceAndTicksOnlyThroughTheEventLoop)
     EXPECT_EQ(ticks, 1);
 }
 
-TEST_F(WindowTest, TickAddsTenToElapsedMs)
+// A 32-bit counter: after about 24 days of ticking it wraps to the most negative values and on.
+TEST_F(WindowTest, TickAddsTenToElapsedMsWrappingAround)
 {
-    ElapsedMs = 70;
-    form->Timer1Timer();
-    EXPECT_EQ(ElapsedMs, 80);
+    constexpr int Max = std::numeric_limits<int>::max();
+    constexpr int Min = std::numeric_limits<int>::min();
+    const struct
+    {
+        int before, after;
+    } cases[] = {{70, 80}, {Max - 10, Max}, {Max - 5, Min + 4}, {Max, Min + 9}, {-10, 0}};
+    for (const auto& c : cases) {
+        ElapsedMs = c.before;
+        form->Timer1Timer();
+        EXPECT_EQ(ElapsedMs, c.after) << c.before;
+    }
 }
 
 TEST_F(WindowTest, AFailureInAHandlerShowsTheErrorBoxAndTheProgramGoesOn)

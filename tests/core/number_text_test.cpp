@@ -121,8 +121,8 @@ TEST_F(NumberTextTest, DecimalSymbolIsOneCharacterOrDot)
     EXPECT_EQ(NumberText(1.25e20), "1\u066B25E20");
 }
 
-// The program traps invalid operations, division by zero and overflow: no text may raise them,
-// a signalling NaN included.
+// A text never fails: no step of it is an invalid operation, a division by zero or an overflow,
+// a signalling NaN included, so those status flags stay clear.
 TEST_F(NumberTextTest, RaisesNoFloatingPointException)
 {
     std::mt19937_64 random(7);
