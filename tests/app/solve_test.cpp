@@ -3,7 +3,6 @@
 #include <ostream>
 #include <vector>
 
-#include "core/run_search.h"
 #include "window_fixture.h"
 
 namespace {

@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QThread>
 #include <limits>
 
