@@ -1,6 +1,7 @@
 #include "memo/memo_accessible.h"
 
 #include "memo/memo_edit.h"
+#include "memo/utf16_qt.h"
 
 #include <QAccessibleWidget>
 
@@ -111,4 +112,40 @@ void InstallMemoAccessibleFactory()
         return true;
     }();
     (void)installed;
+}
+
+bool AccessibilityListens()
+{
+    return QAccessible::isActive();
+}
+
+void AnnounceCaret(QObject* memo, qsizetype caret)
+{
+    if (!AccessibilityListens())
+        return;
+    QAccessibleTextCursorEvent event(memo, int(caret));
+    QAccessible::updateAccessibility(&event);
+}
+
+void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
+                  std::u16string_view inserted)
+{
+    if (!AccessibilityListens())
+        return;
+    if (!removed.empty()) {
+        QAccessibleTextRemoveEvent event(memo, int(pos), ToQString(removed));
+        QAccessible::updateAccessibility(&event);
+    }
+    if (!inserted.empty()) {
+        QAccessibleTextInsertEvent event(memo, int(pos), ToQString(inserted));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void AnnounceWholeText(QObject* memo, const QString& oldText, const QString& newText)
+{
+    if (!AccessibilityListens())
+        return;
+    QAccessibleTextUpdateEvent event(memo, 0, oldText, newText);
+    QAccessible::updateAccessibility(&event);
 }

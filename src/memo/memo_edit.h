@@ -1,24 +1,29 @@
 #pragma once
 
+#include "memo/edit_history.h"
+#include "memo/memo_keys.h"
 #include "memo/text_buffer.h"
+#include "memo/text_measure.h"
 #include "memo/wrap_layout.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
-#include <QFont>
-#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QTimer>
 
-#include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 class QMenu;
 
 // A multi-line, word-wrapping plain-text editor built to stay fast on one very long line that grows
 // by appends. Vertical scroll bar only. Offsets are in UTF-16 code units.
+//
+// The text lives in a TextBuffer, its lines in a WrapLayout, its undo in an EditHistory; caret
+// steps come from caret_moves.h and widths from a TextMeasure. The control owns caret,
+// selection and scrolling. Its code is spread by concern: memo_edit.cpp (text, edits, selection,
+// clipboard), memo_view.cpp (geometry, scrolling, painting), memo_input.cpp (keys, input method,
+// mouse).
 class MemoEdit : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -64,8 +69,8 @@ class MemoEdit : public QAbstractScrollArea
     bool InsertText(const QString& text);
     void Undo();
     void Redo();
-    bool CanUndo() const { return !undo_.empty(); }
-    bool CanRedo() const { return !redo_.empty(); }
+    bool CanUndo() const { return history_.CanUndo(); }
+    bool CanRedo() const { return history_.CanRedo(); }
     // The context menu's entries, wired to this control; the caller owns the menu.
     QMenu* CreateContextMenu(QWidget* parent);
 
@@ -95,81 +100,50 @@ class MemoEdit : public QAbstractScrollArea
     void focusOutEvent(QFocusEvent* e) override;
 
   private:
-    enum class Move {
-        Left,
-        Right,
-        WordLeft,
-        WordRight,
-        Up,
-        Down,
-        PageUp,
-        PageDown,
-        LineStart,
-        LineEnd,
-        DocStart,
-        DocEnd
-    };
-    enum class EditKind { Typing, Other };
-    struct UndoStep
-    {
-        qsizetype pos;
-        std::u16string removed;
-        std::u16string inserted;
-        qsizetype anchorBefore;
-        qsizetype caretBefore;
-        EditKind kind;
-    };
+    // Space around the text inside the viewport, in pixels.
+    static constexpr int Margin = 3;
+    // Whether a selection change scrolls the caret into view.
+    enum class Reveal { No, Caret };
 
-    double MeasureText(std::u16string_view s) const;
-    double MeasureComplex(std::u16string_view s) const;
+    // --- text and edits (memo_edit.cpp) ---
+    // Replaces the whole text without the equality shortcut.
+    void ReplaceAll(std::u16string_view text);
+    // Replaces [pos, pos + removed) by text as a user edit; false when over capacity.
+    bool ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind);
+    bool InsertAtCaret(QStringView text, EditKind kind);
+    void ApplyStep(const EditStep& step, bool undo);
+    // Every change of the text ends here: accessibility is told, then TextChanged is emitted.
+    void TextWasChanged(qsizetype pos, std::u16string_view removed, std::u16string_view inserted);
+
+    // --- selection and caret (memo_edit.cpp) ---
+    qsizetype SelEnd() const;
+    // The one way the selection changes other than by an edit: clamps both ends, forgets the
+    // caret's column and ends a run of typing, reveals the caret if asked, tells accessibility
+    // and repaints. atLineEnd shows a caret at a wrap at the end of the line before.
+    void SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd = false);
+    // Moves the caret, extending the selection or collapsing it there; reveals the caret.
+    void SetCaret(qsizetype pos, bool select, bool atLineEnd = false);
+    // The selection's state only, for edits (they announce the change of text themselves).
+    void PlaceSelection(qsizetype anchor, qsizetype caret);
+    void SelectWordAt(qsizetype pos);
+    // Selects the shown line at the point, without its line break.
+    void SelectLineAt(QPoint p);
+    void UpdatePrimarySelection() const;
+
+    // --- geometry, scrolling and painting (memo_view.cpp) ---
     double MeasureRange(qsizetype from, qsizetype to) const;
-    void UpdateFontMetrics();
     void Relayout();
     // Where pos stands on the line that starts at lineStart, in viewport coordinates; spaces
     // that overhang the right edge leave it at the edge.
     double ViewX(qsizetype lineStart, qsizetype pos) const;
     double WrapWidth() const;
     int FullVisibleLines() const;
-
-    // Replaces the whole text without the equality shortcut.
-    void ReplaceAll(std::u16string_view text);
-    // Replaces [pos, pos + removed) by text as a user edit; false when over capacity.
-    bool ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind);
-    bool InsertAtCaret(QStringView text, EditKind kind);
-    void ApplyStep(const UndoStep& step, bool undo);
-    // Applies the newest step of from, undone or redone, and moves it to the other history.
-    void MoveNewestStep(std::vector<UndoStep>& from, std::vector<UndoStep>& to, bool undo);
-    void ForgetUndo();
-    void TextWasChanged(qsizetype pos, qsizetype removed, qsizetype inserted);
-
-    qsizetype SelEnd() const;
-    // Selects anchor .. caret, the caret drawn at the start of its line, no column remembered.
-    void PlaceSelection(qsizetype anchor, qsizetype caret);
-    void SetCaret(qsizetype pos, bool select, bool atLineEnd = false);
-    void MoveCaret(Move move, bool select);
-    qsizetype WordLeftOf(qsizetype pos) const;
-    qsizetype WordRightOf(qsizetype pos) const;
-    qsizetype StepLeft(qsizetype pos) const;
-    qsizetype StepRight(qsizetype pos) const;
     int64_t CaretLine() const;
+    double CaretX() const;
     // The position on line whose x is nearest to x; atLineEnd tells whether it is the end of a
     // line that wraps, shown at that line's end rather than at the next line's start.
     qsizetype PositionInLine(int64_t line, double x, bool* atLineEnd) const;
     qsizetype PositionAtPoint(QPoint p, bool* atLineEnd) const;
-    double CaretX() const;
-    // The word, run of spaces or line break at pos.
-    std::pair<qsizetype, qsizetype> WordAt(qsizetype pos) const;
-    void SelectWordAt(qsizetype pos);
-    // Selects the shown line at the point, without its line break.
-    void SelectLineAt(QPoint p);
-    // Extends the selection to the point of a drag; beyond the top or bottom edge, to the first
-    // or last fully shown line (or the text's start or end once that is in view).
-    void DragSelectTo(QPoint p);
-    // While a drag rests beyond an edge: scrolls toward it, faster the farther out.
-    void AutoScroll();
-    void EndDrag();
-    void UpdatePrimarySelection() const;
-
     void SetTopLine(int64_t line);
     void EnsureCaretVisible();
     void SyncScrollBar();
@@ -177,29 +151,31 @@ class MemoEdit : public QAbstractScrollArea
     void Refresh();
     void ScheduleRefresh();
     void RestartBlink();
-    void NotifyAccessibleCaret();
+
+    // --- keys, input method and mouse (memo_input.cpp) ---
+    void RunCommand(KeyCommand command);
+    void MoveCaret(EditorCommand move, bool select);
+    // Deletes the selection if there is one, else [from, to).
+    void DeleteSelectionOr(qsizetype from, qsizetype to);
+    // Extends the selection to the point of a drag; beyond the top or bottom edge, to the first
+    // or last fully shown line (or the text's start or end once that is in view).
+    void DragSelectTo(QPoint p);
+    // While a drag rests beyond an edge: scrolls toward it, faster the farther out.
+    void AutoScroll();
+    void EndDrag();
 
     TextBuffer text_;
+    TextMeasure measure_;
     WrapLayout layout_;
+    EditHistory history_;
     qsizetype capacity_ = DefaultCapacity;
     qsizetype anchor_ = 0;
     qsizetype caret_ = 0;
     bool caretAtLineEnd_ = false;
+    // The x that vertical moves keep to, or -1 when the next one takes the caret's.
     double goalX_ = -1;
     int64_t topLine_ = 0;
-
-    QFont measureFont_;
-    std::vector<double> advances_;
-    mutable QHash<QString, double> complexWidths_;
-    double spaceWidth_ = 0;
-    int lineHeight_ = 1;
-    int ascent_ = 0;
     int layoutWidth_ = -1;
-
-    std::vector<UndoStep> undo_;
-    std::vector<UndoStep> redo_;
-    // Typing joins the last undo step only while the caret has not been moved in between.
-    bool typingGoesOn_ = false;
     QString preedit_;
 
     QTimer refreshTimer_;

@@ -1,17 +1,8 @@
 #include "memo/wrap_layout.h"
 
-#include <algorithm>
+#include "memo/utf16.h"
 
-namespace {
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c < 0xDC00;
-}
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c < 0xE000;
-}
-} // namespace
+#include <algorithm>
 
 WrapLayout::WrapLayout(const TextBuffer& text, WidthFunction width)
     : text_(text), measure_(std::move(width))
@@ -58,7 +49,7 @@ int64_t WrapLayout::WordEnd(int64_t pos) const
     const int64_t size = text_.Size();
     while (pos < size) {
         const char16_t c = text_.At(pos);
-        if (c == u' ' || IsBreak(c))
+        if (IsWrapSpace(c) || IsLineBreak(c))
             break;
         ++pos;
     }
@@ -93,14 +84,14 @@ int64_t WrapLayout::WrapLine(Cursor c)
     while (c.pos < size) {
         tail_ = c;
         const char16_t ch = text_.At(c.pos);
-        if (IsBreak(ch)) {
+        if (IsLineBreak(ch)) {
             if (ch == u'\r' && c.pos + 1 < size && text_.At(c.pos + 1) == u'\n')
                 return c.pos + 2;
             return c.pos + 1;
         }
-        if (ch == u' ') {
+        if (IsWrapSpace(ch)) {
             // Spaces never wrap: they stay at the end of the line they follow.
-            while (c.pos < size && text_.At(c.pos) == u' ') {
+            while (c.pos < size && IsWrapSpace(text_.At(c.pos))) {
                 c.x += spaceWidth_;
                 ++c.pos;
             }
@@ -165,7 +156,7 @@ void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
     int64_t wordStart = pos;
     while (wordStart > 0) {
         const char16_t c = text_.At(wordStart - 1);
-        if (c == u' ' || IsBreak(c))
+        if (IsWrapSpace(c) || IsLineBreak(c))
             break;
         --wordStart;
     }

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-// Word wrap of a TextBuffer into lines, kept up to date incrementally. Lines break at spaces;
-// spaces at a break stay at the end of their line (they may overhang the width); a word wider
-// than the line breaks between characters; CR, LF and CR LF end a line. Widths come from the
-// function given, so the wrap can be tested without a font.
+// Word wrap of a TextBuffer into lines, kept up to date incrementally. Lines break at spaces
+// (IsWrapSpace: a tab is no break); spaces at a break stay at the end of their line (they may
+// overhang the width); a word wider than the line breaks between characters, never inside a
+// surrogate pair; CR, LF and CR LF end a line. Widths come from the function given, so the wrap
+// can be tested without a font.
 class WrapLayout
 {
   public:
@@ -39,8 +40,6 @@ class WrapLayout
     int64_t LineLimit(int64_t line) const;
     // The line whose range holds pos (a position at a wrap belongs to the following line).
     int64_t LineOf(int64_t pos) const;
-
-    static bool IsBreak(char16_t c) { return c == u'\n' || c == u'\r'; }
 
   private:
     // Where the wrap of a line stands: the line's start, the next unit to place and the width

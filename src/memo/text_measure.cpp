@@ -1,0 +1,74 @@
+#include "memo/text_measure.h"
+
+#include "memo/utf16_qt.h"
+
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Characters up to here are measured one by one from a table; beyond it, and for combining
+// marks, a piece is measured as a whole (shaping may join its characters).
+constexpr char16_t TableLimit = 0x0530;
+constexpr double Unknown = -1;
+constexpr double Shaped = -2;
+constexpr qsizetype ShapedCacheLimit = 4096;
+
+bool IsCombiningMark(char16_t c)
+{
+    return (c >= 0x0300 && c < 0x0370) || (c >= 0x0483 && c < 0x048A);
+}
+} // namespace
+
+void TextMeasure::SetFont(const QFont& font)
+{
+    font_ = font;
+    font_.setKerning(false);
+    font_.setStyleStrategy(QFont::StyleStrategy(font_.styleStrategy() | QFont::PreferNoShaping));
+    const QFontMetricsF metrics(font_);
+    lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
+    ascent_ = int(std::ceil(metrics.ascent()));
+    spaceWidth_ = metrics.horizontalAdvance(u' ');
+    advances_.assign(TableLimit, Unknown);
+    shapedWidths_.clear();
+}
+
+double TextMeasure::Width(std::u16string_view s) const
+{
+    double width = 0;
+    for (char16_t c : s) {
+        if (c >= TableLimit)
+            return ShapedWidth(s);
+        double& advance = advances_[c];
+        if (advance == Unknown)
+            advance = c < 0x20             ? spaceWidth_
+                      : IsCombiningMark(c) ? Shaped
+                                           : QFontMetricsF(font_).horizontalAdvance(QChar(c));
+        if (advance == Shaped)
+            return ShapedWidth(s);
+        width += advance;
+    }
+    return width;
+}
+
+double TextMeasure::ShapedWidth(std::u16string_view s) const
+{
+    const QString text = DisplayText(ToQString(s));
+    auto it = shapedWidths_.constFind(text);
+    if (it != shapedWidths_.constEnd())
+        return *it;
+    if (shapedWidths_.size() > ShapedCacheLimit)
+        shapedWidths_.clear();
+    const double width = QFontMetricsF(font_).horizontalAdvance(text);
+    shapedWidths_.insert(text, width);
+    return width;
+}
+
+QString TextMeasure::DisplayText(QString s)
+{
+    for (QChar& c : s)
+        if (c.unicode() < 0x20)
+            c = u' ';
+    return s;
+}
