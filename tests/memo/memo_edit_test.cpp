@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -37,6 +38,31 @@ class MemoEditTest : public testing::Test
     {
         for (QChar c : text)
             Key(0, Qt::NoModifier, QString(c));
+    }
+    // A left-button event at p in the viewport; the button is held except on release.
+    void Mouse(QEvent::Type type, QPointF p, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* view = memo.viewport();
+        QMouseEvent e(type, p, view->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      modifiers);
+        QCoreApplication::sendEvent(view, &e);
+    }
+    // Handles events until done() holds or a generous deadline passes; a loaded machine only
+    // makes it take longer.
+    static bool WaitUntil(const std::function<bool()>& done, int deadlineMs = 10000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!done() && clock.elapsed() < deadlineMs);
+        return done();
+    }
+    // Handles events for ms; only to show that nothing happens meanwhile.
+    static void HandleEventsFor(int ms)
+    {
+        WaitUntil([] { return false; }, ms);
     }
     // Enough values to fill many screens.
     static QString LongText()
@@ -265,37 +291,31 @@ TEST_F(MemoEditTest, MouseSelectsAndInputMethodCommits)
     auto at = [&](qsizetype pos) {
         return QPointF(memo.CharacterRect(pos).topLeft()) + QPointF(1, 2);
     };
-    auto mouse = [&](QEvent::Type type, QPointF p, Qt::KeyboardModifiers modifiers = {}) {
-        QMouseEvent e(type, p, memo.viewport()->mapToGlobal(p), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      modifiers);
-        QCoreApplication::sendEvent(memo.viewport(), &e);
-    };
-    mouse(QEvent::MouseButtonPress, at(3));
-    mouse(QEvent::MouseMove, at(7));
-    mouse(QEvent::MouseButtonRelease, at(7));
+    Mouse(QEvent::MouseButtonPress, at(3));
+    Mouse(QEvent::MouseMove, at(7));
+    Mouse(QEvent::MouseButtonRelease, at(7));
     EXPECT_EQ(memo.SelStart(), 3);
     EXPECT_EQ(memo.SelLength(), 4);
     EXPECT_EQ(memo.CaretPosition(), 7);
 
-    mouse(QEvent::MouseButtonPress, at(1));
-    mouse(QEvent::MouseButtonRelease, at(1));
-    mouse(QEvent::MouseButtonPress, at(5), Qt::ShiftModifier);
-    mouse(QEvent::MouseButtonRelease, at(5), Qt::ShiftModifier);
+    Mouse(QEvent::MouseButtonPress, at(1));
+    Mouse(QEvent::MouseButtonRelease, at(1));
+    Mouse(QEvent::MouseButtonPress, at(5), Qt::ShiftModifier);
+    Mouse(QEvent::MouseButtonRelease, at(5), Qt::ShiftModifier);
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("7 2 "));
 
-    mouse(QEvent::MouseButtonDblClick, at(6));
+    Mouse(QEvent::MouseButtonDblClick, at(6));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2"));
     // Dragging on from a double-click goes by whole words and keeps the first one.
-    mouse(QEvent::MouseMove, at(1));
+    Mouse(QEvent::MouseMove, at(1));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("7 2 -2"));
     EXPECT_EQ(memo.CaretPosition(), 1);
-    mouse(QEvent::MouseMove, at(8));
+    Mouse(QEvent::MouseMove, at(8));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2 9"));
-    mouse(QEvent::MouseButtonRelease, at(8));
-    mouse(QEvent::MouseMove, at(1));
+    Mouse(QEvent::MouseButtonRelease, at(8));
+    Mouse(QEvent::MouseMove, at(1));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2 9"));
-    mouse(QEvent::MouseButtonDblClick, at(6));
+    Mouse(QEvent::MouseButtonDblClick, at(6));
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("ё"));
@@ -351,25 +371,12 @@ TEST_F(MemoEditTest, DragBeyondAnEdgeKeepsScrolling)
     memo.SetText(LongText());
     QScrollBar* bar = memo.verticalScrollBar();
     QWidget* view = memo.viewport();
-    auto mouse = [&](QEvent::Type type, QPointF p) {
-        QMouseEvent e(type, p, view->mapToGlobal(p), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &e);
-    };
-    auto wait = [](int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    };
-    mouse(QEvent::MouseButtonPress, QPointF(10, 10));
+    Mouse(QEvent::MouseButtonPress, QPointF(10, 10));
     const qsizetype anchor = memo.CaretPosition();
     // One move below the bottom edge, then the pointer rests there.
-    mouse(QEvent::MouseMove, QPointF(100, view->height() + 20));
+    Mouse(QEvent::MouseMove, QPointF(100, view->height() + 20));
     const int moved = bar->value();
-    wait(400);
-    EXPECT_GT(bar->value(), moved + 2);
+    EXPECT_TRUE(WaitUntil([&] { return bar->value() > moved + 2; }));
     EXPECT_EQ(memo.SelStart(), anchor);
     // The caret follows on the last fully shown line.
     const QRect caret = memo.CharacterRect(memo.CaretPosition());
@@ -377,16 +384,15 @@ TEST_F(MemoEditTest, DragBeyondAnEdgeKeepsScrolling)
     EXPECT_GE(caret.bottom() + caret.height(), view->height());
 
     // Back inside, the scrolling stops; above the top edge it runs the other way.
-    mouse(QEvent::MouseMove, QPointF(100, view->height() / 2));
+    Mouse(QEvent::MouseMove, QPointF(100, view->height() / 2));
     const int inside = bar->value();
-    wait(200);
+    HandleEventsFor(200);
     EXPECT_EQ(bar->value(), inside);
-    mouse(QEvent::MouseMove, QPointF(100, -5));
-    wait(300);
-    EXPECT_LT(bar->value(), inside);
-    mouse(QEvent::MouseButtonRelease, QPointF(100, -5));
+    Mouse(QEvent::MouseMove, QPointF(100, -5));
+    EXPECT_TRUE(WaitUntil([&] { return bar->value() < inside; }));
+    Mouse(QEvent::MouseButtonRelease, QPointF(100, -5));
     const int released = bar->value();
-    wait(200);
+    HandleEventsFor(200);
     EXPECT_EQ(bar->value(), released);
     EXPECT_GT(memo.SelLength(), 0);
 }
@@ -396,13 +402,8 @@ TEST_F(MemoEditTest, TripleClickSelectsTheShownLine)
     memo.setFocus();
     QWidget* view = memo.viewport();
     auto click = [&](QEvent::Type type, QPoint p) {
-        const QPointF at(p);
-        QMouseEvent press(type, at, view->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, view->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &release);
+        Mouse(type, p);
+        Mouse(QEvent::MouseButtonRelease, p);
     };
     auto tripleClick = [&](QPoint p) {
         click(QEvent::MouseButtonPress, p);
@@ -447,11 +448,7 @@ TEST_F(MemoEditTest, ScrollRangeEndsOnTheLastLineAfterResizesAndAppends)
         EXPECT_TRUE(lastLineAtTheBottom()) << size.width() << "x" << size.height();
         for (int i = 0; i < 300; ++i)
             memo.Append(u" -999");
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 50)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_TRUE(lastLineAtTheBottom()) << "appended at " << size.width();
+        EXPECT_TRUE(WaitUntil(lastLineAtTheBottom)) << "appended at " << size.width();
     }
 }
 
@@ -462,10 +459,7 @@ TEST_F(MemoEditTest, ClickOnTheTopMarginHitsTheFirstShownLine)
     QScrollBar* bar = memo.verticalScrollBar();
     for (int top : {0, 5}) {
         bar->setValue(top);
-        const QPointF at(200, 0);
-        QMouseEvent press(QEvent::MouseButtonPress, at, memo.viewport()->mapToGlobal(at),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(memo.viewport(), &press);
+        Mouse(QEvent::MouseButtonPress, QPointF(200, 0));
         EXPECT_EQ(bar->value(), top);
         const QRect caret = memo.CharacterRect(memo.CaretPosition());
         EXPECT_GE(caret.top(), 0) << top;
@@ -486,5 +480,73 @@ TEST_F(MemoEditTest, CaretAfterOverhangingSpacesStaysInView)
         const QRect caret = memo.CharacterRect(memo.CaretPosition());
         EXPECT_LE(caret.right(), memo.viewport()->width() - 1) << width;
         EXPECT_LT(caret.top(), caret.height()) << width;
+    }
+}
+
+TEST_F(MemoEditTest, CrLfAndSurrogatePairsAreOneCaretStep)
+{
+    memo.setFocus();
+    struct Case
+    {
+        const char16_t* text;
+        qsizetype caret;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char16_t* after;
+        qsizetype caretAfter, selLength;
+    } cases[] = {
+        {u"ab\r\ncd", 2, Qt::Key_Right, Qt::NoModifier, u"ab\r\ncd", 4, 0},
+        {u"ab\r\ncd", 4, Qt::Key_Left, Qt::NoModifier, u"ab\r\ncd", 2, 0},
+        {u"ab\r\ncd", 2, Qt::Key_Right, Qt::ShiftModifier, u"ab\r\ncd", 4, 2},
+        {u"ab\r\ncd", 4, Qt::Key_Backspace, Qt::NoModifier, u"abcd", 2, 0},
+        {u"ab\r\ncd", 2, Qt::Key_Delete, Qt::NoModifier, u"abcd", 2, 0},
+        {u"a\U0001F600b", 1, Qt::Key_Right, Qt::NoModifier, u"a\U0001F600b", 3, 0},
+        {u"a\U0001F600b", 3, Qt::Key_Left, Qt::ShiftModifier, u"a\U0001F600b", 1, 2},
+        {u"a\U0001F600b", 3, Qt::Key_Backspace, Qt::NoModifier, u"ab", 1, 0},
+        {u"a\U0001F600b", 1, Qt::Key_Delete, Qt::NoModifier, u"ab", 1, 0},
+    };
+    for (const Case& c : cases) {
+        memo.SetText(QString::fromUtf16(c.text));
+        memo.SetSelStart(c.caret);
+        Key(c.key, c.modifiers);
+        EXPECT_EQ(memo.Text(), QString::fromUtf16(c.after)) << c.caret << " " << c.key;
+        EXPECT_EQ(memo.CaretPosition(), c.caretAfter) << c.caret << " " << c.key;
+        EXPECT_EQ(memo.SelLength(), c.selLength) << c.caret << " " << c.key;
+    }
+}
+
+TEST_F(MemoEditTest, UndoRestoresTheSelectionOfACutAndOfAPaste)
+{
+    memo.setFocus();
+    struct Case
+    {
+        const char* what;
+        qsizetype start, length; // the selection before the edit (a negative length: backward)
+        int key;
+        const char* after;
+        qsizetype caretAfterRedo;
+    } cases[] = {
+        {"cut", 3, 2, Qt::Key_X, " 1 3", 3},
+        {"cut of a backward selection", 5, -2, Qt::Key_X, " 1 3", 3},
+        {"paste over a selection", 3, 2, Qt::Key_V, " 1 xyz3", 6},
+        {"paste at the caret", 3, 0, Qt::Key_V, " 1 xyz2 3", 6},
+    };
+    for (const Case& c : cases) {
+        memo.SetText(QStringLiteral(" 1 2 3"));
+        memo.SetSelStart(c.start);
+        memo.SetSelLength(c.length);
+        const qsizetype caret = memo.CaretPosition();
+        QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+        Key(c.key, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), QString::fromUtf8(c.after)) << c.what;
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 3")) << c.what;
+        EXPECT_EQ(memo.SelStart(), std::min(c.start, c.start + c.length)) << c.what;
+        EXPECT_EQ(memo.SelLength(), std::abs(c.length)) << c.what;
+        EXPECT_EQ(memo.CaretPosition(), caret) << c.what;
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(memo.Text(), QString::fromUtf8(c.after)) << c.what;
+        EXPECT_EQ(memo.CaretPosition(), c.caretAfterRedo) << c.what;
+        EXPECT_EQ(memo.SelLength(), 0) << c.what;
     }
 }

@@ -156,3 +156,27 @@ TEST(WrapLayout, LineGeometry)
     EXPECT_EQ(layout.LineOf(6), 0);
     EXPECT_EQ(layout.LineOf(16), 3);
 }
+
+TEST(WrapLayout, AWordWiderThanTheLineBreaksBetweenSurrogatePairs)
+{
+    // Every code unit 5 wide: a pair is 10, so a unit-wise fit would cut pairs in half.
+    const auto width = [](std::u16string_view s) { return 5.0 * double(s.size()); };
+    struct Case
+    {
+        std::u16string_view text;
+        double width;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        {u"\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", 25, {0, 4, 8}},
+        {u"a\U0001F600\U0001F600b", 12, {0, 1, 3, 5}},
+        // Narrower than one pair: still a whole pair per line.
+        {u"\U0001F600\U0001F600", 4, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        TextBuffer buffer;
+        buffer.Assign(c.text);
+        WrapLayout layout(buffer, width);
+        layout.SetWidth(c.width);
+        EXPECT_EQ(Starts(layout), c.starts) << c.width;
+    }
+}
