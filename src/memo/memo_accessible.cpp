@@ -114,9 +114,26 @@ void InstallMemoAccessibleFactory()
     (void)installed;
 }
 
+namespace {
+AccessibilityReceiver receiverForTests = nullptr;
+
+void Send(QAccessibleEvent& notice)
+{
+    if (receiverForTests)
+        receiverForTests(&notice);
+    else
+        QAccessible::updateAccessibility(&notice);
+}
+} // namespace
+
 bool AccessibilityListens()
 {
-    return QAccessible::isActive();
+    return receiverForTests || QAccessible::isActive();
+}
+
+void ReceiveAccessibilityNotices(AccessibilityReceiver receiver)
+{
+    receiverForTests = receiver;
 }
 
 void AnnounceCaret(QObject* memo, qsizetype caret)
@@ -124,7 +141,7 @@ void AnnounceCaret(QObject* memo, qsizetype caret)
     if (!AccessibilityListens())
         return;
     QAccessibleTextCursorEvent event(memo, int(caret));
-    QAccessible::updateAccessibility(&event);
+    Send(event);
 }
 
 void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
@@ -134,11 +151,11 @@ void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
         return;
     if (!removed.empty()) {
         QAccessibleTextRemoveEvent event(memo, int(pos), ToQString(removed));
-        QAccessible::updateAccessibility(&event);
+        Send(event);
     }
     if (!inserted.empty()) {
         QAccessibleTextInsertEvent event(memo, int(pos), ToQString(inserted));
-        QAccessible::updateAccessibility(&event);
+        Send(event);
     }
 }
 
@@ -147,5 +164,5 @@ void AnnounceWholeText(QObject* memo, const QString& oldText, const QString& new
     if (!AccessibilityListens())
         return;
     QAccessibleTextUpdateEvent event(memo, 0, oldText, newText);
-    QAccessible::updateAccessibility(&event);
+    Send(event);
 }

@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+class QAccessibleEvent;
 class QObject;
 
 // Registers, once, the accessibility factory that exposes a MemoEdit's text, caret and selection
@@ -13,6 +14,10 @@ void InstallMemoAccessibleFactory();
 // The notices a MemoEdit sends to assistive technology, all in one place. Each does nothing while
 // nothing listens; a listener can keep a copy of the text by applying them in order.
 bool AccessibilityListens();
+// Hands every notice to receiver instead of to Qt, which passes them on only while assistive
+// technology is active; null gives them back to Qt. For tests, which have none.
+using AccessibilityReceiver = void (*)(QAccessibleEvent* notice);
+void ReceiveAccessibilityNotices(AccessibilityReceiver receiver);
 void AnnounceCaret(QObject* memo, qsizetype caret);
 // [pos, pos + removed) held removed and now holds inserted.
 void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
