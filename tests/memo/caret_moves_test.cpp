@@ -15,55 +15,56 @@ TextBuffer Buffer(std::u16string_view text)
 // A surrogate pair (U+1F600) and CR LF, each one character.
 constexpr char16_t Pair[] = u"a\U0001F600b";
 constexpr char16_t Crlf[] = u"ab\r\ncd";
+
+struct StepCase
+{
+    std::u16string_view text;
+    int64_t pos, left, right;
+};
+using Step = int64_t (*)(const TextBuffer&, int64_t);
+
+// Both directions of one kind of step, over a table.
+void ExpectSteps(Step left, Step right, std::initializer_list<StepCase> cases)
+{
+    for (const StepCase& c : cases) {
+        const TextBuffer text = Buffer(c.text);
+        EXPECT_EQ(left(text, c.pos), c.left) << c.pos;
+        EXPECT_EQ(right(text, c.pos), c.right) << c.pos;
+    }
+}
 } // namespace
 
 TEST(CaretMoves, CharacterStepsKeepSurrogatePairsAndCrLfWhole)
 {
-    struct Case
-    {
-        std::u16string_view text;
-        int64_t pos, left, right;
-    } cases[] = {
-        {Pair, 0, 0, 1},
-        {Pair, 1, 0, 3}, // before the pair: right goes over both units
-        {Pair, 3, 1, 4}, // after the pair: left goes over both units
-        {Pair, 4, 3, 4},
-        {Crlf, 2, 1, 4}, // before CR LF
-        {Crlf, 4, 2, 5}, // after CR LF
-        {u"\r\r\n", 1, 0, 3},
-        {u"\n\r", 1, 0, 2},         // LF CR is two line breaks
-        {u"\xDC00\xD800", 1, 0, 2}, // unpaired halves are characters of their own
-        {u"", 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const TextBuffer text = Buffer(c.text);
-        EXPECT_EQ(CharLeft(text, c.pos), c.left) << c.pos;
-        EXPECT_EQ(CharRight(text, c.pos), c.right) << c.pos;
-    }
+    ExpectSteps(CharLeft, CharRight,
+                {
+                    {Pair, 0, 0, 1},
+                    {Pair, 1, 0, 3}, // before the pair: right goes over both units
+                    {Pair, 3, 1, 4}, // after the pair: left goes over both units
+                    {Pair, 4, 3, 4},
+                    {Crlf, 2, 1, 4}, // before CR LF
+                    {Crlf, 4, 2, 5}, // after CR LF
+                    {u"\r\r\n", 1, 0, 3},
+                    {u"\n\r", 1, 0, 2},         // LF CR is two line breaks
+                    {u"\xDC00\xD800", 1, 0, 2}, // unpaired halves are characters of their own
+                    {u"", 0, 0, 0},
+                });
 }
 
 TEST(CaretMoves, WordSteps)
 {
-    struct Case
-    {
-        std::u16string_view text;
-        int64_t pos, left, right;
-    } cases[] = {
-        {u" 12 345 6", 0, 0, 1},
-        {u" 12 345 6", 2, 1, 4}, // inside a word: its start, the next word's start
-        {u" 12 345 6", 4, 1, 8}, // at a word's start: the word before
-        {u" 12 345 6", 9, 8, 9},
-        {u"ab\tcd", 0, 0, 3},    // a tab separates words
-        {u"ab \r\ncd", 2, 0, 3}, // right stops before the line break
-        {u"ab \r\ncd", 3, 0, 5}, // the line break is a word of its own, CR LF whole
-        {u"ab \r\ncd", 5, 3, 7},
-        {u"ab \r\n  cd", 5, 3, 7}, // spaces after a line break are skipped to the right
-    };
-    for (const Case& c : cases) {
-        const TextBuffer text = Buffer(c.text);
-        EXPECT_EQ(WordLeft(text, c.pos), c.left) << c.pos;
-        EXPECT_EQ(WordRight(text, c.pos), c.right) << c.pos;
-    }
+    ExpectSteps(WordLeft, WordRight,
+                {
+                    {u" 12 345 6", 0, 0, 1},
+                    {u" 12 345 6", 2, 1, 4}, // inside a word: its start, the next word's start
+                    {u" 12 345 6", 4, 1, 8}, // at a word's start: the word before
+                    {u" 12 345 6", 9, 8, 9},
+                    {u"ab\tcd", 0, 0, 3},    // a tab separates words
+                    {u"ab \r\ncd", 2, 0, 3}, // right stops before the line break
+                    {u"ab \r\ncd", 3, 0, 5}, // the line break is a word of its own, CR LF whole
+                    {u"ab \r\ncd", 5, 3, 7},
+                    {u"ab \r\n  cd", 5, 3, 7}, // spaces after a line break are skipped to the right
+                });
 }
 
 TEST(CaretMoves, WordAtAPoint)
