@@ -31,7 +31,7 @@ int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
     // Desktops that match windows to their desktop entry find our icon and name through it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("tarveko"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarveko.Tarveko"));
     QTranslator qtTexts;
     InstallQtTranslations(qtTexts, QLocale::system());
     Generator.Seed(ClockSeed());

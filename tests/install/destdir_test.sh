@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the built tree with prefix /usr into a temporary DESTDIR and checks that the program,
-# its desktop entry and its icon land where desktops look for them.
+# its desktop entry, software-centre metadata, icon, manual page, copyright and changelog land where
+# desktops and packagers look for them, and that the validators accept them.
 # Usage: destdir_test.sh <cmake> <build dir>
 set -euo pipefail
 cmake=$1
@@ -17,28 +18,32 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 [ -f "$root/usr/bin/tarveko" ] && [ -x "$root/usr/bin/tarveko" ] || fail "usr/bin/tarveko is not an executable file"
-desktop=$root/usr/share/applications/tarveko.desktop
-icon=$root/usr/share/icons/hicolor/scalable/apps/tarveko.svg
-[ -f "$desktop" ] || fail "usr/share/applications/tarveko.desktop is missing"
-[ -f "$icon" ] || fail "usr/share/icons/hicolor/scalable/apps/tarveko.svg is missing"
+files=(usr/share/applications/org.tarveko.Tarveko.desktop usr/share/metainfo/org.tarveko.Tarveko.metainfo.xml
+       usr/share/icons/hicolor/scalable/apps/tarveko.svg usr/share/man/man1/tarveko.1.gz
+       usr/share/doc/tarveko/copyright usr/share/doc/tarveko/changelog.gz)
+for file in "${files[@]}"; do
+    [ -f "$root/$file" ] || fail "$file is missing"
+done
+desktop=$root/${files[0]}
+metainfo=$root/${files[1]}
+icon=$root/${files[2]}
+manual=$root/${files[3]}
 
 if [ -f "$desktop" ]; then
     # The keys a menu needs, exactly as the entry must give them.
-    for line in 'Type=Application' 'Name=Тарвеко' 'Exec=tarveko' 'Icon=tarveko' 'Categories=Education;Math;'; do
+    for line in 'Type=Application' 'Name=Тарвеко' 'Exec=tarveko %f' 'Icon=tarveko' \
+        'Categories=Education;Math;' 'MimeType=text/plain;'; do
         grep -qxF "$line" "$desktop" || fail "desktop entry lacks the line $line"
     done
     grep -qE '^Comment=.+' "$desktop" || fail "desktop entry has no comment"
-    if command -v desktop-file-validate >/dev/null; then
-        desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the entry"
-    else
-        echo "note: desktop-file-validate not found (package desktop-file-utils); entry not validated"
-    fi
+    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the entry"
 fi
+[ ! -f "$metainfo" ] || appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
 [ ! -f "$icon" ] || grep -q '<svg' "$icon" || fail "the icon is not an SVG file"
+[ ! -f "$manual" ] || zcat "$manual" | grep -q '^\.TH TARVEKO 1 ' || fail "the manual page is not tarveko(1)"
 
-# Nothing but the three files: no libraries, headers or test programs.
-extra=$(cd "$root" && find . -type f ! -path ./usr/bin/tarveko ! -path ./usr/share/applications/tarveko.desktop \
-    ! -path ./usr/share/icons/hicolor/scalable/apps/tarveko.svg)
+# Nothing but the program and the files above: no libraries, headers or test programs.
+extra=$(cd "$root" && find . -type f ! -path ./usr/bin/tarveko | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${files[@]}") || true)
 [ -z "$extra" ] || fail "unexpected files installed: $extra"
 
 [ "$failures" -eq 0 ] || exit 1
