@@ -94,6 +94,15 @@ void MessageBox::showEvent(QShowEvent* event)
     }
 }
 
+bool TOpenDialog::Execute(QWidget* parent)
+{
+    const std::optional<QString> chosen = dialogs_.ChooseFile(parent, FileName);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    FileName = *chosen;
+    return true;
+}
+
 void QtDialogs::ShowMessage(QWidget* parent, const QString& caption, const QString& text)
 {
     MessageBox(parent, caption, text, MessageBox::Icon::None).exec();

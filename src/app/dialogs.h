@@ -29,6 +29,19 @@ class QtDialogs : public Dialogs
     std::optional<QString> ChooseFile(QWidget* parent, const QString& initialPath) override;
 };
 
+// The file-open dialog component: remembers the path chosen last and offers it next time.
+class TOpenDialog
+{
+  public:
+    explicit TOpenDialog(Dialogs& dialogs) : dialogs_(dialogs) {}
+    // Shows the dialog; true when a file was chosen, which is then FileName.
+    bool Execute(QWidget* parent);
+    QString FileName;
+
+  private:
+    Dialogs& dialogs_;
+};
+
 // A modal box of plain (never rich) text with one "OK" button that is both default and escape
 // button; at most half the screen wide, centred on the screen; Ctrl+C copies its text.
 class MessageBox : public QDialog

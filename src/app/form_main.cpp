@@ -51,15 +51,6 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, QRect geometry)
 
 } // namespace
 
-bool TOpenDialog::Execute(QWidget* parent)
-{
-    const std::optional<QString> chosen = dialogs_.ChooseFile(parent, FileName);
-    if (!chosen || chosen->isEmpty())
-        return false;
-    FileName = *chosen;
-    return true;
-}
-
 TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), dialogs_(dialogs)
 {
     setWindowTitle(QStringLiteral("Тарвеко"));

@@ -15,19 +15,6 @@ class QLineEdit;
 class QPushButton;
 class MemoEdit;
 
-// The file-open dialog component: remembers the path chosen last and offers it next time.
-class TOpenDialog
-{
-  public:
-    explicit TOpenDialog(Dialogs& dialogs) : dialogs_(dialogs) {}
-    // Shows the dialog; true when a file was chosen, which is then FileName.
-    bool Execute(QWidget* parent);
-    QString FileName;
-
-  private:
-    Dialogs& dialogs_;
-};
-
 // The one local file, not a folder, that a drag carries; empty for anything else.
 QString DroppedFile(const QMimeData* data);
 

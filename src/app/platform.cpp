@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "app/dialogs.h"
 #include "core/failures.h"
 #include "core/number_text.h"
 
@@ -82,4 +83,19 @@ void Ticker::Stop()
 {
     if (timer_.isActive())
         timer_.stop();
+}
+
+TApplication::TApplication(int& argc, char** argv, Dialogs& dialogs)
+    : QApplication(argc, argv), dialogs_(dialogs)
+{
+    setDesktopFileName(QStringLiteral("org.tarveko.Tarveko"));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    bool handled = false;
+    if (const std::optional<QString> failure =
+            FailureOf([&] { handled = QApplication::notify(receiver, event); }))
+        dialogs_.ShowError(activeWindow(), ApplicationTitle(), ErrorBoxText(*failure));
+    return handled;
 }

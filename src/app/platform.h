@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QLocale>
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <optional>
 
+class Dialogs;
 class QTranslator;
 
 // The small layer over Qt that the window stands on.
@@ -69,4 +71,17 @@ class Ticker : public QObject
 
   private:
     QTimer timer_;
+};
+
+// The application object. Its notify is the last-resort guard: a failure escaping any event
+// handler is shown in the error box and never crosses Qt's event loop. It names the desktop entry,
+// through which desktops that match windows to their entry find the program's icon and name.
+class TApplication : public QApplication
+{
+  public:
+    TApplication(int& argc, char** argv, Dialogs& dialogs);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+  private:
+    Dialogs& dialogs_;
 };

@@ -144,10 +144,13 @@ TEST_F(WindowTest, AFailureInAHandlerShowsTheErrorBoxAndTheProgramGoesOn)
 {
     form->Guarded([] { throw EInOutError(2); });
     form->Guarded([] { throw std::bad_alloc(); });
-    ASSERT_EQ(dialogs.errors.size(), 2);
+    form->Guarded([] { throw 42; }); // no message to show, but shown and caught all the same
+    ASSERT_EQ(dialogs.errors.size(), 3);
     EXPECT_EQ(dialogs.errors[0], QString("File not found."));
-    EXPECT_EQ(dialogs.captions[0], ApplicationTitle());
+    EXPECT_EQ(dialogs.errors[2], QString());
+    EXPECT_EQ(dialogs.captions, QStringList(3, ApplicationTitle()));
     EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->close()) << "no handler counts as running any more";
 }
 
 TEST_F(WindowTest, ClosingDuringACommandLetsItFinishFirst)
