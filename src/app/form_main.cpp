@@ -5,7 +5,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -220,30 +220,44 @@ void TFormMain::ButtonFillClick()
     ButtonSolve->setEnabled(true);
 }
 
-QString DroppedFile(const QMimeData* data)
+std::string DroppedFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls() || data->urls().size() != 1)
         return {};
     const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile() || QFileInfo(url.toLocalFile()).isDir())
+    if (!url.isLocalFile())
         return {};
-    return url.toLocalFile();
+    // As QUrl::toLocalFile puts it together, but from the bytes: decoding to text would put
+    // U+FFFD in place of bytes that are not UTF-8.
+    std::string path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    if (!url.host().isEmpty())
+        path = "//" + url.host(QUrl::FullyEncoded).toStdString() + path;
+    std::error_code noFolder;
+    if (path.empty() || std::filesystem::is_directory(path, noFolder))
+        return {};
+    return path;
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event)
 {
     // While a box or the file dialog is open the window takes no input, drops included.
-    if (!QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).isEmpty())
+    if (!QApplication::activeModalWidget() && !DroppedFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent* event)
 {
-    const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty() || QApplication::activeModalWidget())
+    const std::string path = DroppedFile(event->mimeData());
+    if (path.empty() || QApplication::activeModalWidget())
         return;
     event->acceptProposedAction();
     // Opened once the drop has been answered, so the drag source does not wait for the print.
+    OpenFileLater(path);
+}
+
+void TFormMain::OpenFileLater(const std::string& path)
+{
     QMetaObject::invokeMethod(
         this, [this, path] { Guarded([this, path] { OpenFile(path); }); }, Qt::QueuedConnection);
 }
@@ -251,12 +265,12 @@ void TFormMain::dropEvent(QDropEvent* event)
 void TFormMain::ButtonOPenClick()
 {
     if (OD.Execute(this))
-        OpenFile(OD.FileName);
+        OpenFile(QFile::encodeName(OD.FileName).toStdString());
 }
 
-void TFormMain::OpenFile(const QString& path)
+void TFormMain::OpenFile(const std::string& path)
 {
-    const int count = LoadNumbers(QFile::encodeName(path).toStdString(), LoadedNumbers);
+    const int count = LoadNumbers(path, LoadedNumbers);
     std::copy_n(LoadedNumbers.begin(), count, Numbers.begin());
     NumberCount = count;
     PrintList();

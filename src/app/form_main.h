@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "app/dialogs.h"
 #include "app/platform.h"
@@ -15,8 +16,9 @@ class QLineEdit;
 class QPushButton;
 class MemoEdit;
 
-// The one local file, not a folder, that a drag carries; empty for anything else.
-QString DroppedFile(const QMimeData* data);
+// The one local file, not a folder, that a drag carries, as the bytes of its name (the URL's
+// percent-decoded path, so a name that is not UTF-8 keeps its bytes); empty for anything else.
+std::string DroppedFile(const QMimeData* data);
 
 // The main window.
 class TFormMain : public QWidget
@@ -47,6 +49,10 @@ class TFormMain : public QWidget
     // on; what the handler changed stays changed.
     void Guarded(const std::function<void()>& handler);
     void ShowFailure(const QString& message);
+    // Opens the file of that name (bytes, as the system names it) as Open does with the name the
+    // dialog delivered, inside the guard, once the event loop runs: a file given at start or
+    // dropped onto the window.
+    void OpenFileLater(const std::string& path);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,7 +72,7 @@ class TFormMain : public QWidget
     void FitDesignedFrame();
     void PrintList();
     // Loads a file into the list, prints it and enables Solve; Numbers stays as it was on failure.
-    void OpenFile(const QString& path);
+    void OpenFile(const std::string& path);
 
     Dialogs& dialogs_;
     int runningHandlers_ = 0;

@@ -1,5 +1,7 @@
 #include <QTranslator>
+#include <iostream>
 
+#include "app/command_line.h"
 #include "app/dialogs.h"
 #include "app/form_main.h"
 #include "app/list_state.h"
@@ -7,8 +9,14 @@
 
 int main(int argc, char** argv)
 {
+    CommandLine line = ReadCommandLine(argc, argv);
+    if (const std::optional<int> exitCode = AnswerWithoutWindow(line, std::cout, std::cerr))
+        return *exitCode;
+    int qtArgc = static_cast<int>(line.qtArguments.size());
+    line.qtArguments.push_back(nullptr);
+
     QtDialogs dialogs;
-    TApplication application(argc, argv, dialogs);
+    TApplication application(qtArgc, line.qtArguments.data(), dialogs);
     QTranslator qtTexts;
     InstallQtTranslations(qtTexts, QLocale::system());
     Generator.Seed(ClockSeed());
@@ -16,5 +24,7 @@ int main(int argc, char** argv)
 
     TFormMain FormMain(dialogs);
     FormMain.show();
+    if (line.file)
+        FormMain.OpenFileLater(*line.file);
     return application.exec();
 }

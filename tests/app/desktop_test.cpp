@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
+#include <fstream>
 
 #include "app/platform.h"
 #include "window_fixture.h"
@@ -40,6 +41,20 @@ TEST_F(DropTest, OneLocalFileOpensAsOpenWould)
     EXPECT_EQ(NumberCount, 3);
     EXPECT_EQ(form->MemoOut->Text(), QString(" 4 -4 1"));
     EXPECT_TRUE(form->ButtonSolve->isEnabled());
+}
+
+TEST_F(DropTest, AFileWhoseNameIsNotUtf8Opens)
+{
+    const std::string path = QFile::encodeName(folder.path()).toStdString() + "/list\xff.txt";
+    std::ofstream(path) << "7 8";
+    // As a file manager offers it: the name's bytes percent-encoded in a URI list.
+    QMimeData data;
+    data.setData("text/uri-list",
+                 "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
+    ASSERT_TRUE(Drop(data));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.value(0).toStdString();
+    EXPECT_EQ(NumberCount, 2);
+    EXPECT_EQ(form->MemoOut->Text(), QString(" 7 8"));
 }
 
 TEST_F(DropTest, AFailingFileShowsTheErrorAndChangesNothing)

@@ -1,3 +1,5 @@
+#include <QApplication>
+
 #include "window_fixture.h"
 
 class OpenTest : public FileWindowTest
@@ -7,6 +9,13 @@ class OpenTest : public FileWindowTest
     {
         dialogs.fileAnswer = answer;
         form->ButtonOPen->click();
+    }
+
+    // What the program does with a file named on its command line.
+    void OpenAtStart(const QString& path)
+    {
+        form->OpenFileLater(QFile::encodeName(path).toStdString());
+        QApplication::processEvents();
     }
 };
 
@@ -94,5 +103,25 @@ TEST_F(OpenTest, APrintTheOutputRefusesLeavesTheNewListAndSolveDisabled)
     EXPECT_EQ(NumberCount, 5);
     EXPECT_EQ(Numbers[4], 50.0);
     EXPECT_EQ(form->MemoOut->Text(), QString(" 10 20"));
+    EXPECT_FALSE(form->ButtonSolve->isEnabled());
+}
+
+TEST_F(OpenTest, AFileGivenAtStartOpensAsOpenWould)
+{
+    OpenAtStart(WriteFile("start.txt", "5 -5 0.25"));
+    EXPECT_EQ(NumberCount, 3);
+    EXPECT_EQ(form->MemoOut->Text(), QString(" 5 -5 0.25"));
+    EXPECT_TRUE(form->ButtonSolve->isEnabled());
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_TRUE(dialogs.offeredPaths.isEmpty()) << "no dialog shown";
+    EXPECT_EQ(form->windowTitle(), QString("Тарвеко"));
+}
+
+TEST_F(OpenTest, AMissingFileGivenAtStartShowsTheBoxAndLeavesTheWindowEmpty)
+{
+    OpenAtStart(folder.filePath("missing.txt"));
+    EXPECT_EQ(dialogs.errors, QStringList{"File not found."});
+    EXPECT_EQ(NumberCount, 0);
+    EXPECT_TRUE(form->MemoOut->Text().isEmpty());
     EXPECT_FALSE(form->ButtonSolve->isEnabled());
 }
