@@ -61,7 +61,9 @@ TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), di
 
     LabelStatus = new QLabel(this);
     LabelStatus->setTextFormat(Qt::PlainText);
-    LabelStatus->setAccessibleName(QStringLiteral("Состояние"));
+    // No accessible name: a screen reader then reads the status text itself as the name, and Qt
+    // announces each new text as a change of it. The role stays a description.
+    LabelStatus->setAccessibleDescription(QStringLiteral("Состояние"));
     LabelStatus->move(5, 360);
     SetStatus(QString());
 
