@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +16,16 @@
 namespace {
 // What the frame's close button and margins take beside the caption.
 constexpr int CaptionButtonsRoom = 64;
+
+// Qt's file dialog keeps its history of folders, its last folder and its layout in the user's
+// settings, read when it opens and written when it closes, and the program keeps no settings.
+// Qt's user settings are pointed below a device, where no folder can ever be made: nothing is
+// read and nothing is written, even by root. The dialog still remembers its folders for the run.
+void KeepNoSettings()
+{
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 } // namespace
 
 MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon)
@@ -118,6 +129,7 @@ std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const QString& ini
     // Every file listed, the default title, one file; a typed name of a missing file is
     // accepted and handed on.
     // Qt's own dialog: a native one may insist that the file exists.
+    KeepNoSettings();
     QFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
