@@ -1,11 +1,13 @@
 #include "app/dialogs.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -26,6 +28,27 @@ void KeepNoSettings()
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
 }
+
+// Qt's own file dialog, but Open gets the file typed in the file name field. While a name is
+// typed, Qt selects in the list the file the text names so far (a file "b" once "…/b" is typed)
+// and can miss deselecting it as typing goes on; on Enter that stale selection would win over the
+// typed name. So when the field names one file, the list's selection is dropped before Qt
+// decides, and Qt handles the typed name as ever (a typed folder is opened in the dialog).
+class TypedNameFileDialog : public QFileDialog
+{
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        // Qt writes several names as "a" "b"; one name has no quote.
+        if (field && list && !field->text().isEmpty() && !field->text().contains(u'"'))
+            list->selectionModel()->clearSelection();
+        QFileDialog::accept();
+    }
+};
 } // namespace
 
 MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon)
@@ -130,7 +153,7 @@ std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const QString& ini
     // accepted and handed on.
     // Qt's own dialog: a native one may insist that the file exists.
     KeepNoSettings();
-    QFileDialog dialog(parent);
+    TypedNameFileDialog dialog(parent);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -1,7 +1,11 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialogs.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -87,4 +92,105 @@ TEST(FileDialogTest, LeavesNoFileBehindWhetherChosenOrCancelled)
             left << file;
     }
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
+namespace {
+
+// Lets the event loop run until condition holds, for at most ten seconds.
+bool Eventually(const std::function<bool()>& condition)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return condition();
+}
+
+void PressEnter(QWidget& widget)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &press);
+    QCoreApplication::sendEvent(&widget, &release);
+}
+
+// A folder "f" holding the files "b" and "blank.txt", in a folder of its own.
+struct TwoLookalikes
+{
+    TwoLookalikes()
+    {
+        QDir(top.path()).mkdir("f");
+        CreateFile(folder + "/b");
+        CreateFile(folder + "/blank.txt");
+    }
+    QTemporaryDir top;
+    QString folder = top.filePath("f");
+};
+
+// Shows the dialog in start's folder with the focus in its file name field, once the dialog's
+// model has listed folder; runs action then.
+std::optional<QString>
+ChooseWithFocusInTheField(const QString& start, const QString& folder,
+                          const std::function<void(QFileDialog&, QLineEdit&)>& action)
+{
+    WhenTheDialogOpens([folder, action](QFileDialog& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>("fileNameEdit");
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        if (!field || !model) {
+            ADD_FAILURE() << "the dialog has no file name field or no model";
+            dialog.reject();
+            return;
+        }
+        QApplication::setActiveWindow(&dialog);
+        field->setFocus();
+        EXPECT_TRUE(Eventually([&] {
+            model->fetchMore(model->index(folder));
+            return model->rowCount(model->index(folder)) == 2;
+        }));
+        action(dialog, *field);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    QtDialogs dialogs;
+    return dialogs.ChooseFile(nullptr, start);
+}
+
+} // namespace
+
+// While a name is typed, Qt's dialog selects the file the text names so far ("b" once "b" has been
+// typed) and can miss deselecting it as typing goes on; Enter must still open the typed name.
+TEST(FileDialogTest, OpensTheFileTypedInTheFieldWhateverTheListSelects)
+{
+    const TwoLookalikes files;
+    QString selectedBeforeEnter;
+    const std::optional<QString> chosen = ChooseWithFocusInTheField(
+        files.folder + "/x", files.folder, [&](QFileDialog& dialog, QLineEdit& field) {
+            field.setText("blank.txt");
+            // The stale selection as the dialog is left with it: "b" still selected.
+            auto* list = dialog.findChild<QAbstractItemView*>("listView");
+            ASSERT_NE(list, nullptr);
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            list->selectionModel()->select(model->index(files.folder + "/b"),
+                                           QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
+            selectedBeforeEnter = dialog.selectedFiles().value(0);
+            PressEnter(field);
+        });
+    EXPECT_EQ(selectedBeforeEnter, files.folder + "/b") << "the case the test is about";
+    EXPECT_EQ(chosen, std::optional<QString>(files.folder + "/blank.txt"));
+}
+
+TEST(FileDialogTest, ATypedFolderIsOpenedInTheDialogAsQtDoes)
+{
+    const TwoLookalikes files;
+    QString shownFolder;
+    const std::optional<QString> chosen = ChooseWithFocusInTheField(
+        files.top.filePath("x"), files.folder, [&](QFileDialog& dialog, QLineEdit& field) {
+            field.setText("f");
+            PressEnter(field);
+            shownFolder = dialog.directory().absolutePath();
+            EXPECT_TRUE(dialog.isVisible());
+        });
+    EXPECT_EQ(shownFolder, files.folder);
+    EXPECT_EQ(chosen, std::nullopt);
 }
