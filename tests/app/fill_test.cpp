@@ -1,4 +1,6 @@
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QWindow>
 #include <cmath>
 #include <ostream>
 
@@ -41,6 +43,21 @@ void PrintTo(const CountCase& c, std::ostream* out)
 }
 
 } // namespace
+
+// On a compositor (the Wayland run of this suite) the window shows only once the compositor has
+// configured it; the list is then filled and printed into the shown window.
+TEST_F(WindowTest, TheWindowIsShownAndAFillPrintsIntoIt)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!form->windowHandle()->isExposed() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(form->windowHandle()->isExposed()) << QGuiApplication::platformName().toStdString();
+    Fill("300");
+    EXPECT_EQ(NumberCount, 300);
+    EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 300));
+    EXPECT_TRUE(form->ButtonSolve->isEnabled());
+}
 
 TEST_F(WindowTest, FillMakesPrintsAndReportsAList)
 {

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Runs a window test program on Qt's Wayland platform, against a headless weston of its own:
+# its own runtime folder (0700, as weston demands) and socket name, so that it neither needs a
+# session nor meets one; weston is stopped by its process id, under a timeout.
+# Usage: wayland_test.sh <test program> [test program options]
+set -euo pipefail
+program=$1
+shift
+
+runtime=$(mktemp -d)
+chmod 0700 "$runtime"
+socket=tarveko-test-$$
+weston_pid=
+
+stop_weston() {
+    if [ -n "$weston_pid" ]; then
+        kill "$weston_pid" 2>/dev/null || true
+        for _ in $(seq 100); do
+            kill -0 "$weston_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -9 "$weston_pid" 2>/dev/null || true
+    fi
+    rm -rf "$runtime"
+}
+trap stop_weston EXIT
+
+# The kiosk shell and no input method: weston starts no helper programs of its own, which would
+# outlive it.
+printf '%s\n' '[core]' 'shell=kiosk-shell.so' 'idle-time=0' '[input-method]' 'path=' >"$runtime/weston.ini"
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket="$socket" \
+    --config="$runtime/weston.ini" >"$runtime/weston.log" 2>&1 </dev/null &
+weston_pid=$!
+for _ in $(seq 200); do
+    [ -S "$runtime/$socket" ] && break
+    kill -0 "$weston_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -S "$runtime/$socket" ] || { echo "FAIL: weston did not start"; cat "$runtime/weston.log"; exit 1; }
+
+# No fallback platform: without Qt's Wayland plugin the program fails instead of running elsewhere.
+XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland \
+    timeout 120 "$program" "$@"
