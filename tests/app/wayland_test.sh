@@ -38,6 +38,9 @@ for _ in $(seq 200); do
 done
 [ -S "$runtime/$socket" ] || { echo "FAIL: weston did not start"; cat "$runtime/weston.log"; exit 1; }
 
+# Qt's Wayland plugins and libwayland-client keep allocations until exit, in libraries that are
+# unloaded by then; the same tests look for leaks of ours on the offscreen platform.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # No fallback platform: without Qt's Wayland plugin the program fails instead of running elsewhere.
 XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland \
     timeout 120 "$program" "$@"
