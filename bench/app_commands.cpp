@@ -1,12 +1,20 @@
-// End-to-end timings of Fill and Solve in a shown window, each against the bare floor of as many
-// pump steps in the same window, medians of several runs. Run with QT_QPA_PLATFORM=offscreen
-// (the default here) or on a real display.
+// End-to-end timings of Fill (its loop and its print) and of Solve's search in a shown window, over
+// 100000 values, with each pump mode in turn, so that one run shows both floors side by side: the
+// do-nothing pump (the work alone) and the old pump that processes events at every step, with the
+// bare cost of as many of those steps. Also the extra delay the bounded pump gives input, and how
+// long after the click the printed text is complete and painted.
+// Run with QT_QPA_PLATFORM=offscreen (the default here) or on a real display. Argument: runs.
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QInputDevice>
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <qpa/qwindowsysteminterface.h>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -15,6 +23,7 @@
 #include "app/platform.h"
 #include "core/run_search.h"
 #include "memo/memo_edit.h"
+#include "timing.h"
 
 namespace {
 
@@ -28,23 +37,136 @@ struct SilentDialogs : Dialogs
     std::optional<QString> ChooseFile(QWidget*, const QString&) override { return {}; }
 };
 
-double Median(std::vector<double> values)
+std::int64_t NowNs()
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
-// The bare cost of as many pump steps, with the ticker running as it does during a command.
-double FloorMs(TFormMain& form, int steps)
+// Times of one Fill of MaxNumbers values and one search over them, in ms.
+struct CommandTimes
 {
+    double fill, print, search;
+};
+
+// The fill loop ends with the last caption it sets; the print follows at once.
+CommandTimes TimeCommands(TFormMain& form, PumpMode mode)
+{
+    SetPumpMode(mode);
+    std::int64_t lastCaption = 0;
+    auto connection =
+        QObject::connect(&form, &QWidget::windowTitleChanged, [&] { lastCaption = NowNs(); });
+    form.EditCount->setText(QString::number(MaxNumbers));
+    const std::int64_t start = NowNs();
+    form.ButtonFill->click();
+    const std::int64_t end = NowNs();
+    QObject::disconnect(connection);
+
+    int first = 0, last = 0;
     form.Timer1.Start();
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < steps; ++i)
-        PumpStep();
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double search =
+        Milliseconds([&] { FindClosestRun(Numbers, 0, NumberCount - 1, first, last, PumpStep); });
     form.Timer1.Stop();
+    SetPumpMode(PumpMode::Bounded);
+    QCoreApplication::processEvents();
+    return {(lastCaption - start) / 1e6, (end - lastCaption) / 1e6, search};
+}
+
+// The bare cost of steps of the old pump, with the ticker running as it does during a command.
+double OldFloorMs(TFormMain& form, int steps)
+{
+    SetPumpMode(PumpMode::EveryStep);
+    form.Timer1.Start();
+    const double ms = Milliseconds([&] {
+        for (int i = 0; i < steps; ++i)
+            PumpStep();
+    });
+    form.Timer1.Stop();
+    SetPumpMode(PumpMode::Bounded);
     return ms;
+}
+
+// Counts the marker key as it is handled and notes when.
+struct KeyWatch : QObject
+{
+    static constexpr int Marker = Qt::Key_F20;
+    std::vector<std::int64_t> handled;
+    std::atomic<size_t> count{0}; // handled.size(), for the sending thread
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        // The window takes the key first, then hands it on to its widgets: count it once.
+        if (event->type() == QEvent::KeyPress && receiver->isWindowType() &&
+            static_cast<QKeyEvent*>(event)->key() == Marker) {
+            handled.push_back(NowNs());
+            count = handled.size();
+        }
+        return false;
+    }
+};
+
+// Delay from a key's arrival in the window system's queue (from another thread, at random moments,
+// as the display connection delivers it) to its handling, during a Fill with the given pump.
+std::vector<double> KeyDelaysMs(TFormMain& form, PumpMode mode)
+{
+    SetPumpMode(mode);
+    KeyWatch watch;
+    QCoreApplication::instance()->installEventFilter(&watch);
+    std::vector<std::int64_t> sent;
+    std::atomic<bool> running{true};
+    QWindow* window = form.windowHandle();
+    QInputDevice::primaryKeyboard(); // made here, in the thread that owns the application
+    std::thread typist([&] {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> pauseUs(700, 1700);
+        while (running.load()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
+            // One key at a time, so that each handling matches its sending.
+            if (sent.size() != watch.count.load() || !running.load())
+                continue;
+            sent.push_back(NowNs());
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                window, QEvent::KeyPress, KeyWatch::Marker, Qt::NoModifier);
+        }
+    });
+    form.EditCount->setText(QString::number(MaxNumbers));
+    form.ButtonFill->click();
+    running = false;
+    typist.join();
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    SetPumpMode(PumpMode::Bounded);
+    QCoreApplication::processEvents();
+    std::vector<double> delays;
+    for (size_t i = 0; i < watch.handled.size(); ++i)
+        delays.push_back((watch.handled[i] - sent[i]) / 1e6);
+    return delays;
+}
+
+// Paints of the output text, for when the printed text is on the screen.
+struct PaintWatch : QObject
+{
+    std::int64_t last = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            last = NowNs();
+        return false;
+    }
+};
+
+// From the click on Fill to the text complete, and to the first paint after it.
+std::pair<double, double> ClickToTextMs(TFormMain& form)
+{
+    PaintWatch watch;
+    form.MemoOut->viewport()->installEventFilter(&watch);
+    form.EditCount->setText(QString::number(MaxNumbers));
+    const std::int64_t click = NowNs();
+    form.ButtonFill->click();
+    const std::int64_t complete = NowNs();
+    while (watch.last < complete && NowNs() - complete < 500'000'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    form.MemoOut->viewport()->removeEventFilter(&watch);
+    return {(complete - click) / 1e6, (watch.last - click) / 1e6};
 }
 
 } // namespace
@@ -59,51 +181,62 @@ int main(int argc, char** argv)
     SilentDialogs dialogs;
     TFormMain form(dialogs);
     form.show();
-    PumpStep();
+    QCoreApplication::processEvents();
 
-    std::vector<double> fill, print, fillFloor, search, searchFloor, pureSearch;
+    std::vector<double> fill[3], print[3], fillPrint[3], search[3], floorFill, floorSearch;
+    std::vector<double> keyDelays[2], toComplete, toPainted;
+    const PumpMode modes[3] = {PumpMode::Nothing, PumpMode::EveryStep, PumpMode::Bounded};
     for (int run = 0; run < runs; ++run) {
-        // Fill: the fill loop ends where the print empties the output text.
-        form.MemoOut->SetText("x");
-        QElapsedTimer timer;
-        qint64 printStart = -1;
-        auto connection = QObject::connect(form.MemoOut, &MemoEdit::TextChanged, [&] {
-            if (printStart < 0)
-                printStart = timer.nsecsElapsed();
-        });
-        form.EditCount->setText(QString::number(MaxNumbers));
-        timer.start();
-        form.ButtonFill->click();
-        const qint64 end = timer.nsecsElapsed();
-        QObject::disconnect(connection);
-        fill.push_back(printStart / 1e6);
-        print.push_back((end - printStart) / 1e6);
-        fillFloor.push_back(FloorMs(form, MaxNumbers));
-
-        // Solve's search with the real pump step, and with none.
-        int start = 0, finish = 0;
-        timer.start();
-        form.Timer1.Start();
-        FindClosestRun(Numbers, 0, NumberCount - 1, start, finish, PumpStep);
-        form.Timer1.Stop();
-        search.push_back(timer.nsecsElapsed() / 1e6);
-        searchFloor.push_back(FloorMs(form, 2 * MaxNumbers - 1));
-        timer.start();
-        FindClosestRun(Numbers, 0, NumberCount - 1, start, finish, [] {});
-        pureSearch.push_back(timer.nsecsElapsed() / 1e6);
+        for (int m = 0; m < 3; ++m) {
+            const CommandTimes times = TimeCommands(form, modes[m]);
+            fill[m].push_back(times.fill);
+            print[m].push_back(times.print);
+            fillPrint[m].push_back(times.fill + times.print);
+            search[m].push_back(times.search);
+        }
+        floorFill.push_back(OldFloorMs(form, MaxNumbers));
+        floorSearch.push_back(OldFloorMs(form, 2 * MaxNumbers - 1));
+        for (int m = 0; m < 2; ++m) {
+            const std::vector<double> delays = KeyDelaysMs(form, modes[m + 1]);
+            keyDelays[m].insert(keyDelays[m].end(), delays.begin(), delays.end());
+        }
+        const auto [complete, painted] = ClickToTextMs(form);
+        toComplete.push_back(complete);
+        toPainted.push_back(painted);
     }
 
-    const double floor100k = Median(fillFloor), floor200k = Median(searchFloor);
-    std::printf("medians of %d runs, %d values, platform %s\n", runs, MaxNumbers,
+    std::printf("%d runs, %d values, platform %s; medians (lowest-highest)\n", runs, MaxNumbers,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("pump floor, %d steps:        %8.1f ms\n", MaxNumbers, floor100k);
-    std::printf("fill loop:                    %8.1f ms   fill/floor  %.2f\n", Median(fill),
-                Median(fill) / floor100k);
-    std::printf("print:                        %8.1f ms   print/floor %.2f\n", Median(print),
-                Median(print) / floor100k);
-    std::printf("pump floor, %d steps:        %8.1f ms\n", 2 * MaxNumbers - 1, floor200k);
-    std::printf("search, real pump:            %8.1f ms   search/floor %.2f\n", Median(search),
-                Median(search) / floor200k);
-    std::printf("search, no-op pump:           %8.2f ms\n", Median(pureSearch));
+    const char* names[3] = {"do-nothing pump", "old pump (every step)", "bounded pump"};
+    for (int m = 0; m < 3; ++m) {
+        std::printf("-- %s\n", names[m]);
+        PrintSummary("  fill loop", fill[m], "ms");
+        PrintSummary("  print", print[m], "ms");
+        PrintSummary("  fill + print", fillPrint[m], "ms");
+        PrintSummary("  search", search[m], "ms");
+    }
+    std::printf("-- old floor: bare steps of the old pump\n");
+    PrintSummary("  100000 steps", floorFill, "ms");
+    PrintSummary("  199999 steps", floorSearch, "ms");
+    std::printf("-- ratios, run by run\n");
+    PrintSummary("  fill + print, bounded / do-nothing", Ratios(fillPrint[2], fillPrint[0]), "x");
+    PrintSummary("  print, bounded / do-nothing", Ratios(print[2], print[0]), "x");
+    PrintSummary("  search, bounded / do-nothing", Ratios(search[2], search[0]), "x");
+    PrintSummary("  fill + print, old pump / do-nothing", Ratios(fillPrint[1], fillPrint[0]), "x");
+    PrintSummary("  search, old pump / do-nothing", Ratios(search[1], search[0]), "x");
+    PrintSummary("  fill loop, old pump / old floor", Ratios(fill[1], floorFill), "x");
+    PrintSummary("  print, old pump / old floor", Ratios(print[1], floorFill), "x");
+    PrintSummary("  print, bounded / old floor", Ratios(print[2], floorFill), "x");
+    PrintSummary("  search, old pump / old floor", Ratios(search[1], floorSearch), "x");
+    std::printf("-- input delay during a Fill, %zu and %zu keys\n", keyDelays[0].size(),
+                keyDelays[1].size());
+    PrintSummary("  old pump", keyDelays[0], "ms");
+    PrintSummary("  bounded pump", keyDelays[1], "ms");
+    std::printf("  extra delay of the bound, median: %.3f ms (bound %lld us)\n",
+                Median(keyDelays[1]) - Median(keyDelays[0]),
+                static_cast<long long>(PumpBound.count()));
+    std::printf("-- Fill %d, bounded pump\n", MaxNumbers);
+    PrintSummary("  click to text complete", toComplete, "ms");
+    PrintSummary("  click to text painted", toPainted, "ms");
     return 0;
 }

@@ -107,6 +107,7 @@ TFormMain::~TFormMain() = default;
 void TFormMain::Guarded(const std::function<void()>& handler)
 {
     ++runningHandlers_;
+    PumpFullStepNext();
     if (const std::optional<QString> failure = FailureOf(handler))
         ShowFailure(*failure);
     --runningHandlers_;

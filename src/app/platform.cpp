@@ -1,20 +1,118 @@
 #include "app/platform.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QThread>
 #include <QTranslator>
 #include <algorithm>
 #include <ctime>
+#include <private/qthread_p.h>
+#include <vector>
 
 #include "app/dialogs.h"
 #include "core/failures.h"
 #include "core/number_text.h"
 
+namespace {
+
+std::int64_t SteadyClockNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+constexpr std::int64_t BoundNs = std::chrono::nanoseconds(PumpBound).count();
+// Reading the clock costs as much as a quick step's whole work, so quick steps read it only every
+// few steps: the count doubles while the steps between two readings stay far inside the bound.
+constexpr int MostStepsPerClockRead = 64;
+
+struct Pump
+{
+    PumpMode mode = PumpMode::Bounded;
+    PumpClock clock = SteadyClockNs;
+    bool fullNext = true;
+    std::int64_t nextFullNs = 0; // on clock: steps before it may skip the full processing
+    std::int64_t lastReadNs = 0;
+    int stepsPerClockRead = 1;
+    int stepsToClockRead = 1;
+    std::vector<const QTimer*> tickers; // the running tickers, whose ticks are never left waiting
+};
+
+Pump pump;
+
+// Whether an event is posted to this thread and not yet delivered. Qt's public API no longer
+// tells; its thread data clears this flag when it has delivered what was posted.
+bool EventQueued()
+{
+    static QThreadData* const thread = QThreadData::get2(QThread::currentThread());
+    return !thread->canWaitLocked();
+}
+
+bool BoundPassed()
+{
+    if (--pump.stepsToClockRead > 0)
+        return false;
+    const std::int64_t now = pump.clock();
+    const std::int64_t sinceRead = now - pump.lastReadNs;
+    if (sinceRead < BoundNs / 32)
+        pump.stepsPerClockRead = std::min(2 * pump.stepsPerClockRead, MostStepsPerClockRead);
+    else if (sinceRead > BoundNs / 8)
+        pump.stepsPerClockRead = std::max(pump.stepsPerClockRead / 2, 1);
+    pump.stepsToClockRead = pump.stepsPerClockRead;
+    pump.lastReadNs = now;
+    return now >= pump.nextFullNs;
+}
+
+// Notes when the next full processing is due at the latest: after the bound, or when a ticker is
+// due, whichever comes first.
+void ScheduleNextFullStep()
+{
+    const std::int64_t now = pump.clock();
+    pump.nextFullNs = now + BoundNs;
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        for (const QTimer* ticker : pump.tickers)
+            if (const int remainingMs = dispatcher->remainingTime(ticker->timerId());
+                remainingMs >= 0)
+                pump.nextFullNs =
+                    std::min(pump.nextFullNs, now + std::int64_t(remainingMs) * 1000000);
+    pump.lastReadNs = now;
+    pump.stepsPerClockRead = 1;
+    pump.stepsToClockRead = 1;
+}
+
+} // namespace
+
 void PumpStep()
 {
+    if (pump.mode == PumpMode::Nothing)
+        return;
+    if (pump.mode == PumpMode::Bounded && !pump.fullNext && !EventQueued() && !BoundPassed())
+        return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // Marks set by what ran in there are for steps that ran in there too.
+    pump.fullNext = false;
+    ScheduleNextFullStep();
+}
+
+void PumpFullStepNext()
+{
+    pump.fullNext = true;
+}
+
+void SetPumpMode(PumpMode mode)
+{
+    pump.mode = mode;
+    pump.fullNext = true;
+}
+
+void SetPumpClock(PumpClock clock)
+{
+    pump.clock = clock ? clock : SteadyClockNs;
+    pump.fullNext = true;
 }
 
 QString ApplicationTitleFromPath(const QString& executablePath)
@@ -69,6 +167,11 @@ Ticker::Ticker(int periodMs, QObject* parent) : QObject(parent)
     connect(&timer_, &QTimer::timeout, this, &Ticker::Tick);
 }
 
+Ticker::~Ticker()
+{
+    Stop();
+}
+
 void Ticker::Start()
 {
     // QTimer::start on a running timer would restart its period.
@@ -77,12 +180,17 @@ void Ticker::Start()
     timer_.start();
     if (!timer_.isActive())
         throw ENoTimer();
+    pump.tickers.push_back(&timer_);
+    // The next step learns when the first tick is due.
+    pump.fullNext = true;
 }
 
 void Ticker::Stop()
 {
-    if (timer_.isActive())
-        timer_.stop();
+    if (!timer_.isActive())
+        return;
+    timer_.stop();
+    std::erase(pump.tickers, &timer_);
 }
 
 TApplication::TApplication(int& argc, char** argv, Dialogs& dialogs)

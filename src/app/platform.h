@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -14,8 +15,32 @@ class QTranslator;
 
 // The small layer over Qt that the window stands on.
 
-// One step of the event loop: handles every pending event and returns.
+// One step of the event loop: handles every pending event and returns, at once when nothing is
+// pending. Long loops call it once per value, so a step that finds nothing to do must cost next
+// to nothing: it runs the full event processing only when something may be pending, that is when
+// an event is queued, a ticker is due, the step is a command's first, or PumpBound has passed
+// since the last full processing (input from the window system cannot be seen without asking the
+// system, which is what costs).
 void PumpStep();
+
+// The longest a step goes without the full processing: the extra delay input can see.
+constexpr std::chrono::microseconds PumpBound{500};
+
+// Makes the next step a full one: called as a command begins.
+void PumpFullStepNext();
+
+// What a step does. Bounded is the program's; the others are the floors benchmarks compare with.
+enum class PumpMode {
+    Bounded,   // full processing only when something may be pending
+    EveryStep, // full processing at every step
+    Nothing,   // returns at once: the cost of the work alone
+};
+void SetPumpMode(PumpMode mode);
+
+// The clock the bound is measured on, in nanoseconds; nullptr restores the steady clock. Tests
+// set their own to see what happens as the bound passes.
+using PumpClock = std::int64_t (*)();
+void SetPumpClock(PumpClock clock);
 
 // The title of the boxes: the executable's file name without its folder, cut at its first ".",
 // every letter after the first character in lower case.
@@ -62,6 +87,7 @@ class Ticker : public QObject
     static constexpr int ShortestPeriodMs = 10;
 
     explicit Ticker(int periodMs, QObject* parent = nullptr);
+    ~Ticker() override;
     void Start();
     void Stop();
     bool Enabled() const { return timer_.isActive(); }

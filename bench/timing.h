@@ -1,0 +1,52 @@
+#pragma once
+
+// Helpers the benchmark programs share: timing a piece of work and summing up repeated runs.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+inline double Milliseconds(const std::function<void()>& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double, std::milli> elapsed =
+        std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+inline double Median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// The median of a quantity over runs with its spread, the smallest and the largest.
+struct Summary
+{
+    double median, low, high;
+};
+
+inline Summary Summarize(const std::vector<double>& samples)
+{
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    return {Median(samples), *low, *high};
+}
+
+// Prints "name  median (low-high)"; a ratio is computed run by run, so its spread is honest.
+inline void PrintSummary(const char* name, const std::vector<double>& samples, const char* unit)
+{
+    const Summary s = Summarize(samples);
+    std::printf("%-46s %9.2f %s  (%.2f-%.2f)\n", name, s.median, unit, s.low, s.high);
+}
+
+// The run-by-run ratio of two series measured side by side.
+inline std::vector<double> Ratios(const std::vector<double>& over, const std::vector<double>& under)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < over.size() && i < under.size(); ++i)
+        ratios.push_back(over[i] / under[i]);
+    return ratios;
+}
