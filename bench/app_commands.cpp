@@ -4,6 +4,7 @@
 // bare cost of as many of those steps. Also the extra delay the bounded pump gives input, and how
 // long after the click the printed text is complete and painted.
 // Run with QT_QPA_PLATFORM=offscreen (the default here) or on a real display. Argument: runs.
+#include <QAccessible>
 #include <QApplication>
 #include <QInputDevice>
 #include <QLineEdit>
@@ -185,7 +186,9 @@ int main(int argc, char** argv)
 
     std::vector<double> fill[3], print[3], fillPrint[3], search[3], floorFill, floorSearch;
     std::vector<double> keyDelays[2], toComplete, toPainted;
-    const PumpMode modes[3] = {PumpMode::Nothing, PumpMode::EveryStep, PumpMode::Bounded};
+    // The do-nothing and the bounded pump back to back, so that their ratio sees one machine state.
+    enum { Nothing, Bounded, EveryStep };
+    const PumpMode modes[3] = {PumpMode::Nothing, PumpMode::Bounded, PumpMode::EveryStep};
     for (int run = 0; run < runs; ++run) {
         for (int m = 0; m < 3; ++m) {
             const CommandTimes times = TimeCommands(form, modes[m]);
@@ -196,18 +199,20 @@ int main(int argc, char** argv)
         }
         floorFill.push_back(OldFloorMs(form, MaxNumbers));
         floorSearch.push_back(OldFloorMs(form, 2 * MaxNumbers - 1));
-        for (int m = 0; m < 2; ++m) {
-            const std::vector<double> delays = KeyDelaysMs(form, modes[m + 1]);
-            keyDelays[m].insert(keyDelays[m].end(), delays.begin(), delays.end());
+        for (int m : {Bounded, EveryStep}) {
+            const std::vector<double> delays = KeyDelaysMs(form, modes[m]);
+            keyDelays[m - Bounded].insert(keyDelays[m - Bounded].end(), delays.begin(),
+                                          delays.end());
         }
         const auto [complete, painted] = ClickToTextMs(form);
         toComplete.push_back(complete);
         toPainted.push_back(painted);
     }
 
-    std::printf("%d runs, %d values, platform %s; medians (lowest-highest)\n", runs, MaxNumbers,
-                qPrintable(QGuiApplication::platformName()));
-    const char* names[3] = {"do-nothing pump", "old pump (every step)", "bounded pump"};
+    std::printf("%d runs, %d values, platform %s, accessibility %s; medians (lowest-highest)\n",
+                runs, MaxNumbers, qPrintable(QGuiApplication::platformName()),
+                QAccessible::isActive() ? "on" : "off");
+    const char* names[3] = {"do-nothing pump", "bounded pump", "old pump (every step)"};
     for (int m = 0; m < 3; ++m) {
         std::printf("-- %s\n", names[m]);
         PrintSummary("  fill loop", fill[m], "ms");
@@ -219,21 +224,24 @@ int main(int argc, char** argv)
     PrintSummary("  100000 steps", floorFill, "ms");
     PrintSummary("  199999 steps", floorSearch, "ms");
     std::printf("-- ratios, run by run\n");
-    PrintSummary("  fill + print, bounded / do-nothing", Ratios(fillPrint[2], fillPrint[0]), "x");
-    PrintSummary("  print, bounded / do-nothing", Ratios(print[2], print[0]), "x");
-    PrintSummary("  search, bounded / do-nothing", Ratios(search[2], search[0]), "x");
-    PrintSummary("  fill + print, old pump / do-nothing", Ratios(fillPrint[1], fillPrint[0]), "x");
-    PrintSummary("  search, old pump / do-nothing", Ratios(search[1], search[0]), "x");
-    PrintSummary("  fill loop, old pump / old floor", Ratios(fill[1], floorFill), "x");
-    PrintSummary("  print, old pump / old floor", Ratios(print[1], floorFill), "x");
-    PrintSummary("  print, bounded / old floor", Ratios(print[2], floorFill), "x");
-    PrintSummary("  search, old pump / old floor", Ratios(search[1], floorSearch), "x");
+    PrintSummary("  fill + print, bounded / do-nothing",
+                 Ratios(fillPrint[Bounded], fillPrint[Nothing]), "x");
+    PrintSummary("  print, bounded / do-nothing", Ratios(print[Bounded], print[Nothing]), "x");
+    PrintSummary("  search, bounded / do-nothing", Ratios(search[Bounded], search[Nothing]), "x");
+    PrintSummary("  fill + print, old pump / do-nothing",
+                 Ratios(fillPrint[EveryStep], fillPrint[Nothing]), "x");
+    PrintSummary("  search, old pump / do-nothing", Ratios(search[EveryStep], search[Nothing]),
+                 "x");
+    PrintSummary("  fill loop, old pump / old floor", Ratios(fill[EveryStep], floorFill), "x");
+    PrintSummary("  print, old pump / old floor", Ratios(print[EveryStep], floorFill), "x");
+    PrintSummary("  print, bounded / old floor", Ratios(print[Bounded], floorFill), "x");
+    PrintSummary("  search, old pump / old floor", Ratios(search[EveryStep], floorSearch), "x");
     std::printf("-- input delay during a Fill, %zu and %zu keys\n", keyDelays[0].size(),
                 keyDelays[1].size());
-    PrintSummary("  old pump", keyDelays[0], "ms");
-    PrintSummary("  bounded pump", keyDelays[1], "ms");
+    PrintSummary("  bounded pump", keyDelays[0], "ms");
+    PrintSummary("  old pump", keyDelays[1], "ms");
     std::printf("  extra delay of the bound, median: %.3f ms (bound %lld us)\n",
-                Median(keyDelays[1]) - Median(keyDelays[0]),
+                Median(keyDelays[0]) - Median(keyDelays[1]),
                 static_cast<long long>(PumpBound.count()));
     std::printf("-- Fill %d, bounded pump\n", MaxNumbers);
     PrintSummary("  click to text complete", toComplete, "ms");
