@@ -14,6 +14,8 @@
 #include <random>
 #include <vector>
 
+#include "timing.h"
+
 namespace {
 
 constexpr int ValueCount = 100000;
@@ -50,12 +52,6 @@ double NanosecondsPerValue(const std::vector<double>& values, Convert convert)
     const std::chrono::duration<double, std::nano> elapsed =
         std::chrono::steady_clock::now() - start;
     return elapsed.count() / static_cast<double>(values.size());
-}
-
-double Median(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
 }
 
 void CompareWithToChars(benchmark::State& state, const std::vector<double>& values)

@@ -1,6 +1,7 @@
 // The run search over 100000 Fill-like values with a pump that does nothing: the pure computation.
 // Baseline in the same run: the same number of additions as one serial chain of extended-precision
-// sums stored as doubles, the latency floor of the side scans.
+// sums stored as doubles, the latency floor of the side scans. BM_SearchAgainstSumChain times the
+// two back to back and gives their ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 
 #include "core/random_draw.h"
 #include "core/run_search.h"
+#include "timing.h"
 
 namespace {
 
@@ -43,16 +45,34 @@ void SetAdditionCounters(benchmark::State& state, std::int64_t additions)
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+double Search(const TNumberArray& numbers)
+{
+    int start = 0, finish = 0;
+    const double sum = FindClosestRun(numbers, 0, Count - 1, start, finish, [] {});
+    benchmark::DoNotOptimize(start);
+    benchmark::DoNotOptimize(finish);
+    return sum;
+}
+
+// As many additions as the search makes, in one dependent chain.
+double SumChain(const TNumberArray& numbers, std::int64_t additions)
+{
+    double sum = 0.0;
+    for (std::int64_t left = additions; left > 0; left -= Count) {
+        const int length = static_cast<int>(std::min<std::int64_t>(left, Count));
+        for (int i = 0; i < length; ++i) {
+            const long double extended = static_cast<long double>(sum) + numbers[i];
+            sum = static_cast<double>(extended);
+        }
+    }
+    return sum;
+}
+
 void BM_FindClosestRun(benchmark::State& state)
 {
     const auto numbers = FillLikeNumbers();
-    const MessagePump pump = [] {};
-    for (auto _ : state) {
-        int start = 0, finish = 0;
-        benchmark::DoNotOptimize(FindClosestRun(*numbers, 0, Count - 1, start, finish, pump));
-        benchmark::DoNotOptimize(start);
-        benchmark::DoNotOptimize(finish);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Search(*numbers));
     SetAdditionCounters(state, AdditionsOfSearch(0, Count - 1));
 }
 
@@ -60,23 +80,30 @@ void BM_ExtendedSumChain(benchmark::State& state)
 {
     const auto numbers = FillLikeNumbers();
     const std::int64_t additions = AdditionsOfSearch(0, Count - 1);
-    for (auto _ : state) {
-        double sum = 0.0;
-        for (std::int64_t left = additions; left > 0; left -= Count) {
-            const int length = static_cast<int>(std::min<std::int64_t>(left, Count));
-            for (int i = 0; i < length; ++i) {
-                const long double extended = static_cast<long double>(sum) + (*numbers)[i];
-                sum = static_cast<double>(extended);
-            }
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SumChain(*numbers, additions));
     SetAdditionCounters(state, additions);
+}
+
+void BM_SearchAgainstSumChain(benchmark::State& state)
+{
+    const auto numbers = FillLikeNumbers();
+    const std::int64_t additions = AdditionsOfSearch(0, Count - 1);
+    std::vector<double> search, chain;
+    for (auto _ : state) {
+        search.push_back(Milliseconds([&] { benchmark::DoNotOptimize(Search(*numbers)); }));
+        chain.push_back(
+            Milliseconds([&] { benchmark::DoNotOptimize(SumChain(*numbers, additions)); }));
+    }
+    state.counters["search_ms"] = Median(search);
+    state.counters["sum_chain_ms"] = Median(chain);
+    state.counters["ratio_to_sum_chain"] = Median(Ratios(search, chain));
 }
 
 } // namespace
 
 BENCHMARK(BM_FindClosestRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtendedSumChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAgainstSumChain)->Unit(benchmark::kMillisecond)->Iterations(21);
 
 BENCHMARK_MAIN();

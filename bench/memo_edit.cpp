@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -17,20 +16,9 @@
 #include <random>
 #include <vector>
 
-namespace {
-double Milliseconds(const std::function<void()>& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
+#include "timing.h"
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+namespace {
 
 // Texts of Fill values: whole numbers from -1000 to 999, each after a space.
 std::vector<QString> FillTexts(int count, unsigned seed)
@@ -129,6 +117,19 @@ void PrintAgainstPlainTextEdit()
                 stockMs, Median(ours), stockMs / Median(ours));
 }
 
+// Times each of count keystrokes of "x" at the caret, with the event processing that repaints.
+std::vector<double> TypeKeystrokes(MemoEdit& memo, int count)
+{
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i)
+        times.push_back(Milliseconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QCoreApplication::sendEvent(&memo, &press);
+            QCoreApplication::processEvents();
+        }));
+    return times;
+}
+
 void LongTextOperations()
 {
     const QString text = LongText();
@@ -141,14 +142,7 @@ void LongTextOperations()
     memo.SetSelLength(0);
     QCoreApplication::processEvents();
 
-    std::vector<double> keys;
-    for (int i = 0; i < 41; ++i) {
-        keys.push_back(Milliseconds([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QCoreApplication::sendEvent(&memo, &press);
-            QCoreApplication::processEvents();
-        }));
-    }
+    const std::vector<double> keys = TypeKeystrokes(memo, 41);
 
     // Ctrl+End, then typing at the end.
     const double docEndMs = Milliseconds([&] {
@@ -156,14 +150,7 @@ void LongTextOperations()
         QCoreApplication::sendEvent(&memo, &press);
         QCoreApplication::processEvents();
     });
-    std::vector<double> endKeys;
-    for (int i = 0; i < 41; ++i) {
-        endKeys.push_back(Milliseconds([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QCoreApplication::sendEvent(&memo, &press);
-            QCoreApplication::processEvents();
-        }));
-    }
+    const std::vector<double> endKeys = TypeKeystrokes(memo, 41);
 
     std::vector<double> copies;
     for (int i = 0; i < 5; ++i)
