@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QThread>
 #include <QTranslator>
 #include <algorithm>
 #include <ctime>
+#include <private/qobject_p.h>
 #include <private/qthread_p.h>
 #include <vector>
 
@@ -44,14 +44,16 @@ struct Pump
 
 Pump pump;
 
-// Whether an event is posted to this thread and not yet delivered. Qt's public API no longer
-// tells; its thread data clears this flag when it has delivered what was posted.
+// Whether an event is posted to the application's thread and not yet delivered. Qt's public API no
+// longer tells; its thread data clears this flag when it has delivered what was posted.
 bool EventQueued()
 {
-    static QThreadData* const thread = QThreadData::get2(QThread::currentThread());
+    static QThreadData* const thread =
+        QObjectPrivate::get(QCoreApplication::instance())->threadData.loadRelaxed();
     return !thread->canWaitLocked();
 }
 
+// Whether the next full processing is due, by the clock, read only every few steps.
 bool BoundPassed()
 {
     if (--pump.stepsToClockRead > 0)
@@ -68,7 +70,8 @@ bool BoundPassed()
 }
 
 // Notes when the next full processing is due at the latest: after the bound, or when a ticker is
-// due, whichever comes first.
+// due (to the millisecond Qt tells), whichever comes first. A ticker started later makes the next
+// step a full one, which notes it.
 void ScheduleNextFullStep()
 {
     const std::int64_t now = pump.clock();
@@ -93,7 +96,7 @@ void PumpStep()
     if (pump.mode == PumpMode::Bounded && !pump.fullNext && !EventQueued() && !BoundPassed())
         return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // Marks set by what ran in there are for steps that ran in there too.
+    // A command that began in there has had its first step in there too.
     pump.fullNext = false;
     ScheduleNextFullStep();
 }
