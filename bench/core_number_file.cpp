@@ -1,7 +1,7 @@
 // LoadNumbers against a baseline that reads the whole file at once and converts each token with
 // std::from_chars, on two files of MaxNumbers values: Fill-like integers and 17-digit fractions
-// with exponents. Prints the ratio of the medians after the runs, and the share that the reads of
-// 128 bytes alone take.
+// with exponents. Prints the ratio of the medians after the runs, the share that the reads of
+// 128 bytes alone take, and the cost of a progress step attached.
 
 #include <benchmark/benchmark.h>
 
@@ -99,6 +99,19 @@ void BM_LoadNumbers(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * MaxNumbers);
 }
 
+// The same with a progress step attached, as the window attaches one; goal: at most 1.05 times
+// the load without it.
+void BM_LoadNumbersWithProgress(benchmark::State& state)
+{
+    const std::string& path = Path(static_cast<int>(state.range(0)));
+    int reports = 0;
+    const LoadProgressStep progress = [&reports](const LoadProgress&) { return ++reports > 0; };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadNumbers(path, destination, progress));
+    benchmark::DoNotOptimize(reports);
+    state.SetItemsProcessed(state.iterations() * MaxNumbers);
+}
+
 void BM_WholeFileFromChars(benchmark::State& state)
 {
     const std::string& path = Path(static_cast<int>(state.range(0)));
@@ -115,6 +128,11 @@ void BM_ReadsOnly(benchmark::State& state)
 }
 
 BENCHMARK(BM_LoadNumbers)->ArgName("fractions")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNumbersWithProgress)
+    ->ArgName("fractions")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFileFromChars)
     ->ArgName("fractions")
     ->Arg(0)
@@ -160,10 +178,16 @@ int main(int argc, char** argv)
         const double load = reporter.medians[std::string("BM_LoadNumbers/") + kind];
         const double baseline = reporter.medians[std::string("BM_WholeFileFromChars/") + kind];
         const double reads = reporter.medians[std::string("BM_ReadsOnly/") + kind];
+        const double withProgress =
+            reporter.medians[std::string("BM_LoadNumbersWithProgress/") + kind];
         if (baseline > 0)
             std::printf("%s: LoadNumbers %.3f ms, whole file + from_chars %.3f ms, ratio %.2f "
                         "(goal <= 1.5); its 128-byte reads alone %.3f ms, ratio %.2f\n",
                         kind, load, baseline, load / baseline, reads, reads / baseline);
+        if (load > 0)
+            std::printf("%s: LoadNumbers with a progress step %.3f ms, ratio to without %.3f "
+                        "(goal <= 1.05)\n",
+                        kind, withProgress, withProgress / load);
     }
     std::filesystem::remove_all(folder);
 }

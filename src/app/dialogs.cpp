@@ -1,6 +1,7 @@
 #include "app/dialogs.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -145,6 +146,11 @@ void QtDialogs::ShowMessage(QWidget* parent, const QString& caption, const QStri
 void QtDialogs::ShowError(QWidget* parent, const QString& caption, const QString& text)
 {
     MessageBox(parent, caption, text, MessageBox::Icon::Stop).exec();
+}
+
+void Dialogs::Beep()
+{
+    QApplication::beep();
 }
 
 std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const QString& initialPath)

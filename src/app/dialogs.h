@@ -18,6 +18,8 @@ class Dialogs
     // The file-open dialog: the chosen path, or nothing when cancelled. Offers initialPath as
     // the file name when it is not empty.
     virtual std::optional<QString> ChooseFile(QWidget* parent, const QString& initialPath) = 0;
+    // The system beep of a refused click.
+    virtual void Beep();
 };
 
 // The real boxes and dialog.

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <utility>
 
 #include "app/list_state.h"
+#include "app/load_progress.h"
 #include "app/memo_lines.h"
 #include "core/count_text.h"
 #include "core/number_file.h"
@@ -94,11 +96,11 @@ TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), di
     setAcceptDrops(true);
 
     connect(ButtonOPen, &QPushButton::clicked, this,
-            [this] { Guarded([this] { ButtonOPenClick(); }); });
+            [this] { RunCommand([this] { ButtonOPenClick(); }); });
     connect(ButtonSolve, &QPushButton::clicked, this,
-            [this] { Guarded([this] { ButtonSolveClick(); }); });
+            [this] { RunCommand([this] { ButtonSolveClick(); }); });
     connect(ButtonFill, &QPushButton::clicked, this,
-            [this] { Guarded([this] { ButtonFillClick(); }); });
+            [this] { RunCommand([this] { ButtonFillClick(); }); });
     connect(&Timer1, &Ticker::Tick, this, [this] { Guarded([this] { Timer1Timer(); }); });
 }
 
@@ -116,6 +118,19 @@ void TFormMain::Guarded(const std::function<void()>& handler)
         closePending_ = false;
         close();
     }
+}
+
+void TFormMain::RunCommand(const std::function<void()>& command)
+{
+    // The bound keeps the stack of nested event loops far from its end; a load's progress window
+    // is modal, and a command queued before it (a drop) must not run inside the load either.
+    if (runningCommands_ >= MaxNestedCommands || loading_) {
+        dialogs_.Beep();
+        return;
+    }
+    ++runningCommands_;
+    Guarded(command);
+    --runningCommands_;
 }
 
 void TFormMain::ShowFailure(const QString& message)
@@ -262,7 +277,7 @@ void TFormMain::dropEvent(QDropEvent* event)
 void TFormMain::OpenFileLater(const std::string& path)
 {
     QMetaObject::invokeMethod(
-        this, [this, path] { Guarded([this, path] { OpenFile(path); }); }, Qt::QueuedConnection);
+        this, [this, path] { RunCommand([this, path] { OpenFile(path); }); }, Qt::QueuedConnection);
 }
 
 void TFormMain::ButtonOPenClick()
@@ -273,7 +288,15 @@ void TFormMain::ButtonOPenClick()
 
 void TFormMain::OpenFile(const std::string& path)
 {
-    const int count = LoadNumbers(path, LoadedNumbers);
+    int count = 0;
+    try {
+        const QScopedValueRollback loading(loading_, true);
+        LoadProgressWindow progress(this);
+        count = LoadNumbers(path, LoadedNumbers,
+                            [&progress](const LoadProgress& p) { return progress.Step(p); });
+    } catch (const LoadCancelled&) {
+        return; // the user stopped it: nothing changes, and nothing is shown
+    }
     std::copy_n(LoadedNumbers.begin(), count, Numbers.begin());
     NumberCount = count;
     PrintList();

@@ -45,9 +45,15 @@ class TFormMain : public QWidget
     void ButtonFillClick();
     void Timer1Timer();
 
+    // At most this many commands (Fill, Open, Solve, drops) run nested inside each other.
+    static constexpr int MaxNestedCommands = 32;
+
     // Runs a handler inside the guard: any failure is shown in the error box and the program goes
     // on; what the handler changed stays changed.
     void Guarded(const std::function<void()>& handler);
+    // Runs a command inside the guard, unless it would nest one command too many or start inside
+    // a load: then it is refused with the system beep.
+    void RunCommand(const std::function<void()>& command);
     void ShowFailure(const QString& message);
     // Opens the file of that name (bytes, as the system names it) as Open does with the name the
     // dialog delivered, inside the guard, once the event loop runs: a file given at start or
@@ -76,6 +82,8 @@ class TFormMain : public QWidget
 
     Dialogs& dialogs_;
     int runningHandlers_ = 0;
+    int runningCommands_ = 0;
+    bool loading_ = false;
     bool closePending_ = false;
     bool frameFitted_ = false;
     QString pendingCaption_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <limits>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,9 @@ namespace {
 
 constexpr int EndMarker = 26;
 constexpr int ReadChunk = 128;
+// The progress step runs after this many bytes read, and after each wait for a pipe's writer.
+constexpr std::uint64_t ProgressEveryBytes = 64 * 1024;
+constexpr int LongestWaitMs = 50;
 
 // Decimal exponents from this magnitude on are out of range whatever the digits.
 constexpr std::int64_t ExponentLimit = 5120;
@@ -87,14 +91,13 @@ class ReadOnlyFile
     {
         if (fileName.find('\0') != std::string::npos)
             throw EInOutError::SystemError(EINVAL);
-        // Opened non-blocking, so that a pipe nobody writes to reads as empty instead of hanging
-        // the window at the open; reads block again, so a pipe's writer is waited for.
+        // Non-blocking, so that a pipe nobody writes to reads as empty instead of hanging the
+        // window at the open, and a silent writer is waited for in short polls (ByteSource).
         do
             fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0)
             throw OpenFailure(errno, fileName);
-        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
         RefuseIfOpenForWriting();
     }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -134,11 +137,15 @@ class ReadOnlyFile
     int fd_ = -1;
 };
 
-// The file's bytes in chunks of 128: the unread part of the buffer, refilled when used up.
+// The file's bytes in chunks of 128: the unread part of the buffer, refilled when used up. Reports
+// progress between refills; count is the number of values stored so far.
 class ByteSource
 {
   public:
-    explicit ByteSource(int fd) : fd_(fd) {}
+    ByteSource(int fd, const LoadProgressStep& progress, const int& count)
+        : fd_(fd), progress_(progress), count_(count)
+    {
+    }
 
     // Makes sure an unread byte is buffered; false at the physical end.
     bool Fill()
@@ -148,14 +155,20 @@ class ByteSource
         if (physicalEnd_)
             return false;
         ssize_t got;
-        do
-            got = read(fd_, buffer_, ReadChunk);
-        while (got < 0 && errno == EINTR);
-        if (got < 0)
-            throw ReadFailure(errno);
+        while ((got = read(fd_, buffer_, ReadChunk)) < 0) {
+            if (errno == EAGAIN)
+                WaitForWriter();
+            else if (errno != EINTR)
+                throw ReadFailure(errno);
+        }
         next_ = buffer_;
         filled_ = buffer_ + got;
         physicalEnd_ = got == 0;
+        bytesRead_ += static_cast<std::uint64_t>(got);
+        if (bytesRead_ >= nextReport_) {
+            nextReport_ = bytesRead_ + ProgressEveryBytes;
+            Report();
+        }
         return !physicalEnd_;
     }
     const unsigned char* Next() const { return next_; }
@@ -163,7 +176,25 @@ class ByteSource
     void Consume(const unsigned char* upTo) { next_ = upTo; }
 
   private:
+    // Only a pipe (or a device) with nothing to read yet gets here; a regular file never does.
+    void WaitForWriter()
+    {
+        pollfd waiting = {fd_, POLLIN, 0};
+        poll(&waiting, 1, LongestWaitMs);
+        Report();
+    }
+
+    void Report() const
+    {
+        if (progress_ && !progress_(LoadProgress{bytesRead_, count_}))
+            throw LoadCancelled();
+    }
+
     int fd_;
+    const LoadProgressStep& progress_;
+    const int& count_;
+    std::uint64_t bytesRead_ = 0;
+    std::uint64_t nextReport_ = ProgressEveryBytes;
     unsigned char buffer_[ReadChunk];
     const unsigned char* next_ = buffer_;
     const unsigned char* filled_ = buffer_;
@@ -350,11 +381,12 @@ bool SkipBlanks(ByteSource& source)
 
 } // namespace
 
-int LoadNumbers(const std::string& fileName, TNumberArray& destination)
+int LoadNumbers(const std::string& fileName, TNumberArray& destination,
+                const LoadProgressStep& progress)
 {
     ReadOnlyFile file(fileName);
-    ByteSource source(file.Descriptor());
     int count = 0;
+    ByteSource source(file.Descriptor(), progress, count);
     while (count < MaxNumbers && SkipBlanks(source)) {
         Token token;
         const unsigned char* next;

@@ -17,6 +17,7 @@ struct FakeDialogs : Dialogs
     std::optional<QString> fileAnswer;
     QStringList offeredPaths;
     std::function<void()> whileOpen;
+    int beeps = 0;
 
     void ShowMessage(QWidget*, const QString& caption, const QString& text) override
     {
@@ -35,4 +36,5 @@ struct FakeDialogs : Dialogs
         offeredPaths << initialPath;
         return fileAnswer;
     }
+    void Beep() override { ++beeps; }
 };

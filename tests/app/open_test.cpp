@@ -1,4 +1,13 @@
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/platform.h"
 
 #include "window_fixture.h"
 
@@ -124,4 +133,93 @@ TEST_F(OpenTest, AMissingFileGivenAtStartShowsTheBoxAndLeavesTheWindowEmpty)
     EXPECT_EQ(NumberCount, 0);
     EXPECT_TRUE(form->MemoOut->Text().isEmpty());
     EXPECT_FALSE(form->ButtonSolve->isEnabled());
+}
+
+// Records every dialog shown while it lives.
+class ShownDialogs : public QObject
+{
+  public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched))
+            ++count;
+        return false;
+    }
+};
+
+TEST_F(OpenTest, AShortLoadNeverShowsTheProgressWindow)
+{
+    QByteArray numbers;
+    for (int i = 0; i < MaxNumbers; ++i)
+        numbers += ' ' + QByteArray::number(i % 2000 - 1000);
+    const QString path = WriteFile("long.txt", numbers);
+    const ShownDialogs shown;
+    Open(path);
+    EXPECT_EQ(NumberCount, MaxNumbers);
+    EXPECT_EQ(shown.count, 0);
+}
+
+// A load that does not end by itself (an endless device, a pipe whose writer stays silent)
+// shows its progress window after half a second; «Отмена» or Esc ends it without a trace.
+TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
+{
+    const QString pipe = folder.filePath("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const int silentWriter = open(QFile::encodeName(pipe).constData(), O_RDWR);
+    ASSERT_GE(silentWriter, 0);
+    ASSERT_EQ(write(silentWriter, "7 8 ", 4), 4);
+    const struct
+    {
+        QString path;
+        bool byEscape;
+    } cases[] = {{"/dev/zero", false}, {"/dev/zero", true}, {pipe, false}, {pipe, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + (c.byEscape ? " Esc" : " Отмена"));
+        Fill("20");
+        form->ButtonSolve->setEnabled(false);
+        const TNumberArray numbers = Numbers;
+        const QString text = form->MemoOut->Text();
+        const QString status = form->LabelStatus->text();
+
+        QString caption, shownText, button;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            cancel.stop();
+            caption = window->windowTitle();
+            auto* label = window->findChild<QLabel*>("text");
+            auto* cancelButton = window->findChild<QPushButton*>("cancel");
+            shownText = label ? label->text() : QString();
+            button = cancelButton ? cancelButton->text() : QString();
+            if (c.byEscape) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QCoreApplication::sendEvent(window, &escape);
+            } else if (cancelButton) {
+                cancelButton->click();
+            }
+        });
+        cancel.start(10);
+        Open(c.path);
+
+        EXPECT_EQ(caption, ApplicationTitle());
+        EXPECT_TRUE(
+            QRegularExpression("^Прочитано байт: \\d+, чисел: \\d+$").match(shownText).hasMatch())
+            << shownText.toStdString();
+        EXPECT_EQ(button, QString("Отмена"));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window went away";
+        EXPECT_TRUE(dialogs.errors.isEmpty());
+        EXPECT_EQ(Numbers, numbers);
+        EXPECT_EQ(NumberCount, 20);
+        EXPECT_EQ(form->MemoOut->Text(), text);
+        EXPECT_EQ(form->LabelStatus->text(), status);
+        EXPECT_FALSE(form->ButtonSolve->isEnabled());
+    }
+    close(silentWriter);
 }

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -374,6 +375,79 @@ TEST_F(NumberFileTest, APipeIsReadUntilItsWriterCloses)
     int status = 0;
     waitpid(writer, &status, 0);
     EXPECT_EQ(status, 0);
+}
+
+// Every report on the way: the bytes read grow by at most 64 KiB (plus the last read) between
+// two reports, and the values counted never go back.
+TEST_F(NumberFileTest, ReportsProgressAtLeastEvery64KiBWithoutChangingTheValues)
+{
+    std::string numbers;
+    for (int i = 0; i < MaxNumbers; ++i) {
+        numbers += ' ';
+        numbers += std::to_string(i % 2000 - 1000);
+        numbers += ".25";
+    }
+    const std::string path = Write(numbers);
+    std::vector<LoadProgress> reports;
+    const LoadProgressStep record = [&](const LoadProgress& progress) {
+        reports.push_back(progress);
+        return true;
+    };
+    ASSERT_EQ(LoadNumbers(path, destination_, record), MaxNumbers);
+    const TNumberArray withProgress = destination_;
+    destination_.fill(Untouched);
+    ASSERT_EQ(LoadNumbers(path, destination_), MaxNumbers);
+    EXPECT_EQ(std::memcmp(withProgress.data(), destination_.data(), sizeof destination_), 0);
+
+    ASSERT_GE(reports.size(), numbers.size() / (64 * 1024));
+    LoadProgress last{0, 0};
+    for (const LoadProgress& report : reports) {
+        EXPECT_LE(report.bytesRead - last.bytesRead, 64u * 1024 + 128);
+        EXPECT_GE(report.numbersRead, last.numbersRead);
+        EXPECT_LE(report.numbersRead, MaxNumbers);
+        last = report;
+    }
+    EXPECT_LE(numbers.size() - last.bytesRead, 64u * 1024);
+}
+
+// An endless device: the load goes on until its progress step stops it, and then fails quietly.
+TEST_F(NumberFileTest, AnEndlessDeviceLoadsUntilTheProgressStepStopsIt)
+{
+    const int descriptors = OpenDescriptors();
+    std::uint64_t lastBytes = 0;
+    const LoadProgressStep stopAfter8MiB = [&](const LoadProgress& progress) {
+        EXPECT_EQ(progress.numbersRead, 0) << "zero bytes are blanks";
+        lastBytes = progress.bytesRead;
+        return progress.bytesRead < 8 * 1024 * 1024;
+    };
+    EXPECT_THROW(LoadNumbers("/dev/zero", destination_, stopAfter8MiB), LoadCancelled);
+    EXPECT_GE(lastBytes, 8u * 1024 * 1024);
+    EXPECT_TRUE(SameBits(destination_[0], Untouched));
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// A writer that sends two numbers and then stays silent with the pipe open: the reader keeps
+// reporting while it waits, so the wait can be cancelled.
+TEST_F(NumberFileTest, AWaitForASilentWriterReportsProgressAndCanBeCancelled)
+{
+    const std::string path = (folder_ / "pipe").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int writeEnd = open(path.c_str(), O_RDWR); // a FIFO opened so does not wait
+    ASSERT_GE(writeEnd, 0);
+    ASSERT_EQ(write(writeEnd, "1 2 ", 4), 4);
+    std::vector<LoadProgress> reports;
+    const LoadProgressStep stopAtTheFifthWait = [&](const LoadProgress& progress) {
+        reports.push_back(progress);
+        return reports.size() < 5;
+    };
+    EXPECT_THROW(LoadNumbers(path, destination_, stopAtTheFifthWait), LoadCancelled);
+    close(writeEnd);
+    ASSERT_EQ(reports.size(), 5u);
+    for (const LoadProgress& report : reports) {
+        EXPECT_EQ(report.bytesRead, 4u);
+        EXPECT_EQ(report.numbersRead, 2);
+    }
+    ExpectPrefix({1, 2});
 }
 
 TEST_F(NumberFileTest, ClosesTheFileOnEveryPath)

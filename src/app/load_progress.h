@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+
+#include "core/number_file.h"
+
+class QDialog;
+class QLabel;
+class QWidget;
+
+// The progress step of a load started from the window. For the first half second it does
+// nothing at all, so a short load hands no control to the event loop. Then it shows a small
+// modal window with the bytes and numbers read so far and «Отмена», and handles events at the
+// display's pace while the load goes on; «Отмена», Esc and the window's close button stop it.
+class LoadProgressWindow
+{
+  public:
+    static constexpr qint64 ShowAfterMs = 500;
+
+    explicit LoadProgressWindow(QWidget* parent);
+    LoadProgressWindow(const LoadProgressWindow&) = delete;
+    LoadProgressWindow& operator=(const LoadProgressWindow&) = delete;
+    ~LoadProgressWindow();
+
+    // False once the user has cancelled.
+    bool Step(const LoadProgress& progress);
+
+    static QString Text(const LoadProgress& progress);
+
+  private:
+    void Show();
+
+    QWidget* parent_;
+    QElapsedTimer clock_;
+    qint64 lastPumpMs_ = 0;
+    qint64 lastTextMs_ = 0;
+    std::unique_ptr<QDialog> window_;
+    QLabel* text_ = nullptr;
+    bool cancelled_ = false;
+};
