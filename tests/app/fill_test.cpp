@@ -1,7 +1,10 @@
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QWindow>
 #include <cmath>
+#include <functional>
 #include <ostream>
 
 #include "window_fixture.h"
@@ -185,4 +188,65 @@ TEST_F(WindowTest, AFailureInANestedCommandEndsOnlyThatCommand)
     EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 20));
     EXPECT_TRUE(FillStatus.match(form->LabelStatus->text()).hasMatch());
     EXPECT_TRUE(form->ButtonSolve->isEnabled());
+}
+
+// A click that comes back from every pump step of the command it started, over and over: the
+// commands nest to the bound, every click beyond it is refused with the beep, and those that ran
+// end as nested commands do.
+class NestingTest : public WindowTest
+{
+  protected:
+    static constexpr int Clicks = 100;
+
+    void ClickOverAndOver(const std::function<void()>& click)
+    {
+        std::function<void()> clickAgain = [&] {
+            if (++clicked_ < Clicks)
+                QMetaObject::invokeMethod(form.get(), clickAgain, Qt::QueuedConnection);
+            click();
+        };
+        clickAgain();
+        EXPECT_EQ(clicked_, Clicks);
+        EXPECT_EQ(dialogs.beeps, Clicks - TFormMain::MaxNestedCommands);
+        EXPECT_TRUE(dialogs.errors.isEmpty());
+        EXPECT_FALSE(form->Timer1.Enabled());
+    }
+
+    int clicked_ = 0;
+};
+
+TEST_F(NestingTest, FillInsideFillStopsAtTheBound)
+{
+    ClickOverAndOver([this] { Fill("300"); });
+    // The outermost Fill went on last: its values, its print and its two times.
+    EXPECT_EQ(NumberCount, 300);
+    EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 300));
+    EXPECT_TRUE(FillStatus.match(form->LabelStatus->text()).hasMatch())
+        << form->LabelStatus->text().toStdString();
+    EXPECT_EQ(form->windowTitle(), QString("299"));
+    EXPECT_TRUE(form->ButtonSolve->isEnabled());
+}
+
+TEST_F(NestingTest, SolveInsideSolveStopsAtTheBound)
+{
+    Fill("300");
+    ClickOverAndOver([this] { form->ButtonSolve->click(); });
+    EXPECT_EQ(dialogs.messages.size(), TFormMain::MaxNestedCommands);
+    EXPECT_EQ(dialogs.messages.count(dialogs.messages.value(0)), TFormMain::MaxNestedCommands)
+        << "every Solve found the same run";
+}
+
+TEST_F(NestingTest, OpenInsideItsPrintStopsAtTheBound)
+{
+    Fill("300");
+    const QString printed = form->MemoOut->Text();
+    QTemporaryDir folder;
+    QFile file(folder.filePath("list.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(printed.toUtf8());
+    file.close();
+    dialogs.fileAnswer = file.fileName();
+    ClickOverAndOver([this] { form->ButtonOPen->click(); });
+    EXPECT_EQ(dialogs.offeredPaths.size(), TFormMain::MaxNestedCommands);
+    EXPECT_EQ(NumberCount, 300);
 }

@@ -165,7 +165,8 @@ TEST_F(OpenTest, AShortLoadNeverShowsTheProgressWindow)
 }
 
 // A load that does not end by itself (an endless device, a pipe whose writer stays silent)
-// shows its progress window after half a second; «Отмена» or Esc ends it without a trace.
+// shows its progress window after half a second; «Отмена» or Esc ends it without a trace, and no
+// command starts inside it.
 TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
 {
     const QString pipe = folder.filePath("pipe");
@@ -188,9 +189,16 @@ TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
 
         QString caption, shownText, button;
         QTimer cancel;
+        int shownFor = 0;
+        dialogs.beeps = 0;
         QObject::connect(&cancel, &QTimer::timeout, [&] {
             auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!window)
+                return;
+            // A command that reaches the event loop inside the load is refused.
+            if (++shownFor == 1)
+                FillAtNextStep("5");
+            if (shownFor < 4)
                 return;
             cancel.stop();
             caption = window->windowTitle();
@@ -215,6 +223,7 @@ TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
         EXPECT_EQ(button, QString("Отмена"));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window went away";
         EXPECT_TRUE(dialogs.errors.isEmpty());
+        EXPECT_EQ(dialogs.beeps, 1);
         EXPECT_EQ(Numbers, numbers);
         EXPECT_EQ(NumberCount, 20);
         EXPECT_EQ(form->MemoOut->Text(), text);
