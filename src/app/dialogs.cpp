@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -16,7 +17,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "memo/memo_edit.h"
+
 namespace {
+
 // What the frame's close button and margins take beside the caption.
 constexpr int CaptionButtonsRoom = 64;
 
@@ -50,6 +54,108 @@ class TypedNameFileDialog : public QFileDialog
         QFileDialog::accept();
     }
 };
+// What the frame's title bar and edges may take beside the box's own size.
+constexpr int FrameRoom = 48;
+// The first prefix of a text that is measured; each next one is twice as long.
+constexpr qsizetype FirstMeasuredPrefix = 4096;
+
+// Whether text, wrapped at width, stays within width and height (a word longer than a line does
+// not). Measures growing prefixes, so a text far too long is turned down after measuring about as
+// much of it as a screen can show.
+bool FitsIn(const QFontMetrics& metrics, const QString& text, int width, int height)
+{
+    for (qsizetype prefix = FirstMeasuredPrefix;; prefix *= 2) {
+        const qsizetype measured = std::min(prefix, text.size());
+        const QRect needed =
+            metrics.boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, text.left(measured));
+        if (needed.width() > width || needed.height() > height)
+            return false;
+        if (measured == text.size())
+            return true;
+    }
+}
+
+// Keeps the output text control read-only: only the keys that move the caret or select reach
+// it (Ctrl+C, Enter and Esc go on to the box), input methods, middle-button pastes and the
+// editing context menu are kept away.
+class ReadOnlyText : public QObject
+{
+  public:
+    explicit ReadOnlyText(MemoEdit& text) : QObject(&text), text_(text)
+    {
+        text.installEventFilter(this);
+        text.viewport()->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (IsReadingKey(*static_cast<QKeyEvent*>(event)))
+                return false;
+            event->ignore(); // on to the box
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
+        case QEvent::InputMethod:
+            return true;
+        case QEvent::ContextMenu:
+            ShowMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        default:
+            return false;
+        }
+    }
+
+  private:
+    static bool IsReadingKey(const QKeyEvent& key)
+    {
+        static const QKeySequence::StandardKey reading[] = {
+            QKeySequence::MoveToNextChar,
+            QKeySequence::MoveToPreviousChar,
+            QKeySequence::MoveToNextWord,
+            QKeySequence::MoveToPreviousWord,
+            QKeySequence::MoveToNextLine,
+            QKeySequence::MoveToPreviousLine,
+            QKeySequence::MoveToNextPage,
+            QKeySequence::MoveToPreviousPage,
+            QKeySequence::MoveToStartOfLine,
+            QKeySequence::MoveToEndOfLine,
+            QKeySequence::MoveToStartOfDocument,
+            QKeySequence::MoveToEndOfDocument,
+            QKeySequence::SelectNextChar,
+            QKeySequence::SelectPreviousChar,
+            QKeySequence::SelectNextWord,
+            QKeySequence::SelectPreviousWord,
+            QKeySequence::SelectNextLine,
+            QKeySequence::SelectPreviousLine,
+            QKeySequence::SelectNextPage,
+            QKeySequence::SelectPreviousPage,
+            QKeySequence::SelectStartOfLine,
+            QKeySequence::SelectEndOfLine,
+            QKeySequence::SelectStartOfDocument,
+            QKeySequence::SelectEndOfDocument,
+            QKeySequence::SelectAll,
+        };
+        return std::any_of(std::begin(reading), std::end(reading),
+                           [&key](QKeySequence::StandardKey k) { return key.matches(k); });
+    }
+
+    void ShowMenu(QPoint at)
+    {
+        QMenu menu;
+        menu.addAction(QStringLiteral("Копировать"), &text_, &MemoEdit::Copy)
+            ->setEnabled(text_.SelLength() > 0);
+        menu.addAction(QStringLiteral("Выделить все"), &text_, &MemoEdit::SelectAll);
+        menu.exec(at);
+    }
+
+    MemoEdit& text_;
+};
+
 } // namespace
 
 MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon)
@@ -70,25 +176,6 @@ MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& t
         iconLabel->setAlignment(Qt::AlignTop);
         row->addWidget(iconLabel);
     }
-    auto* label = new QLabel(text);
-    label->setObjectName("text");
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Clicking the text leaves the focus on the button, so Ctrl+C always reaches the box.
-    label->setFocusPolicy(Qt::NoFocus);
-    // As wide as the longest line, up to half the screen; longer lines wrap. Wide enough too
-    // for the caption beside the frame's buttons, so a short text does not cut the caption.
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const int widest = screen ? screen->availableGeometry().width() / 2 : 640;
-    int natural = 0;
-    for (const QString& line : text.split(u'\n'))
-        natural = std::max(natural, label->fontMetrics().horizontalAdvance(line) + 1);
-    const int forCaption =
-        label->fontMetrics().horizontalAdvance(caption) * 5 / 4 + CaptionButtonsRoom;
-    label->setMinimumWidth(std::min(std::max(natural, forCaption), widest));
-    label->setMaximumWidth(widest);
-    row->addWidget(label, 1);
 
     // The button's text is given here, so it stays "OK" in every language.
     auto* ok = new QPushButton(QStringLiteral("OK"));
@@ -104,14 +191,56 @@ MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& t
     layout->addLayout(row);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // At most half the screen wide; the text gets the height the screen leaves beside the
+    // button, the margins and the frame.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    const int widest = available.width() / 2;
+    const QMargins margins = layout->contentsMargins();
+    const int tallest = available.height() - FrameRoom - margins.top() - margins.bottom() -
+                        layout->spacing() - ok->sizeHint().height();
+
+    if (!FitsIn(fontMetrics(), text, widest, tallest)) {
+        // Too long for the screen: a read-only, scrollable area of the output text control.
+        auto* area = new MemoEdit;
+        area->setObjectName("text");
+        area->setFixedSize(widest, tallest); // before the text, so it is wrapped once
+        area->SetCapacity(std::max(area->Capacity(), text.size()));
+        area->SetText(text);
+        new ReadOnlyText(*area);
+        row->addWidget(area, 1);
+        ok->setFocus();
+        return;
+    }
+    auto* label = new QLabel(text);
+    label->setObjectName("text");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Clicking the text leaves the focus on the button, so Ctrl+C always reaches the box.
+    label->setFocusPolicy(Qt::NoFocus);
+    // As wide as the longest line, up to half the screen; longer lines wrap. Wide enough too
+    // for the caption beside the frame's buttons, so a short text does not cut the caption.
+    int natural = 0;
+    for (const QString& line : text.split(u'\n'))
+        natural = std::max(natural, label->fontMetrics().horizontalAdvance(line) + 1);
+    const int forCaption =
+        label->fontMetrics().horizontalAdvance(caption) * 5 / 4 + CaptionButtonsRoom;
+    label->setMinimumWidth(std::min(std::max(natural, forCaption), widest));
+    label->setMaximumWidth(widest);
+    row->addWidget(label, 1);
 }
 
 void MessageBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        // The part the user selected with the mouse, or else the whole text.
-        const auto* label = findChild<QLabel*>("text");
-        const QString selected = label ? label->selectedText() : QString();
+        // The part the user selected, or else the whole text.
+        QString selected;
+        if (const auto* label = findChild<QLabel*>("text"))
+            selected = label->selectedText();
+        else if (const auto* area = findChild<MemoEdit*>("text"))
+            selected = area->SelectedText();
         QGuiApplication::clipboard()->setText(selected.isEmpty() ? text_ : selected);
         return;
     }
@@ -122,11 +251,18 @@ void MessageBox::keyPressEvent(QKeyEvent* event)
 void MessageBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* s = screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(s->availableGeometry().center());
-        move(frame.topLeft());
+    const QScreen* s = screen();
+    if (!s)
+        return;
+    // Where the frame turns out taller than allowed for, the text area gives up the difference.
+    const int excess = frameGeometry().height() - s->availableGeometry().height();
+    if (auto* area = findChild<MemoEdit*>("text"); area && excess > 0) {
+        area->setFixedHeight(area->height() - excess);
+        adjustSize();
     }
+    QRect frame = frameGeometry();
+    frame.moveCenter(s->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 bool TOpenDialog::Execute(QWidget* parent)

@@ -45,7 +45,9 @@ class TOpenDialog
 };
 
 // A modal box of plain (never rich) text with one "OK" button that is both default and escape
-// button; at most half the screen wide, centred on the screen; Ctrl+C copies its text.
+// button; at most half the screen wide, centred on the screen, never larger than the screen's
+// available area: a text too long for it is shown in a read-only, scrollable area. Ctrl+C copies
+// the selected part of the text, or else all of it.
 class MessageBox : public QDialog
 {
     Q_OBJECT

@@ -3,9 +3,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTranslator>
@@ -133,6 +135,77 @@ TEST(MessageBoxTest, ShowsPlainTextAndCopiesIt)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&box, &escape);
     EXPECT_FALSE(box.isVisible()) << "Esc closes the box";
+}
+
+// The output text pasted into the count field: a text far too long for the screen is shown in a
+// read-only scrolling area of a box that fits the screen, its OK button in view.
+TEST(MessageBoxTest, ATextTooLongForTheScreenScrollsInABoxThatFitsIt)
+{
+    QString text = "'";
+    for (int i = 0; i < 20000; ++i)
+        text += " -" + QString::number(i % 1000);
+    text += "' is not a valid integer value.";
+    MessageBox box(nullptr, "tarveko", text, MessageBox::Icon::Stop);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(box.screen()->availableGeometry().contains(box.frameGeometry()))
+        << box.frameGeometry().height() << " px high";
+    auto* ok = box.findChild<QPushButton*>("ok");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isVisible());
+    EXPECT_TRUE(box.rect().contains(ok->geometry()));
+    auto* area = box.findChild<MemoEdit*>("text");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->Text(), text);
+
+    // Nothing the user does edits it, and the box stays open.
+    area->setFocus();
+    QGuiApplication::clipboard()->setText("pasted");
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* typed;
+    } edits[] = {
+        {Qt::Key_End, Qt::ControlModifier, ""},  {Qt::Key_X, Qt::NoModifier, "x"},
+        {Qt::Key_Backspace, Qt::NoModifier, ""}, {Qt::Key_Home, Qt::ControlModifier, ""},
+        {Qt::Key_Delete, Qt::NoModifier, ""},    {Qt::Key_A, Qt::ControlModifier, ""},
+        {Qt::Key_X, Qt::ControlModifier, ""},    {Qt::Key_V, Qt::ControlModifier, ""},
+        {Qt::Key_Z, Qt::ControlModifier, ""},    {Qt::Key_Tab, Qt::NoModifier, "\t"},
+    };
+    for (const auto& edit : edits) {
+        QKeyEvent press(QEvent::KeyPress, edit.key, edit.modifiers, QString(edit.typed));
+        QCoreApplication::sendEvent(area, &press);
+    }
+    QInputMethodEvent composed;
+    composed.setCommitString("y");
+    QCoreApplication::sendEvent(area, &composed);
+    const QPointF inside(5, 5);
+    QMouseEvent middle(QEvent::MouseButtonPress, inside, area->mapToGlobal(inside),
+                       Qt::MiddleButton, Qt::MiddleButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area->viewport(), &middle);
+    EXPECT_EQ(area->Text(), text);
+    EXPECT_TRUE(box.isVisible());
+
+    // Ctrl+C copies the selected part, or else all of the text.
+    area->setFocus();
+    QKeyEvent start(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::sendEvent(area, &start);
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent select(QEvent::KeyPress, Qt::Key_Right, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(area, &select);
+    }
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(area, &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text.left(3));
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &right);
+    QCoreApplication::sendEvent(area, &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &enter);
+    EXPECT_FALSE(box.isVisible()) << "Enter reaches the OK button";
 }
 
 // A one-digit text must not squeeze the box until the frame cuts its caption.

@@ -1,0 +1,105 @@
+// How long the error box of a count text takes to appear: the click on Fill until the box has
+// painted itself, for a count text of 10 million characters against one of a single character,
+// medians of several runs; then how long a jump to the end of its text area takes. Run with
+// QT_QPA_PLATFORM=offscreen (the default here) or on a real display.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/form_main.h"
+#include "memo/memo_edit.h"
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Notes when the first box has painted, and then closes it.
+class FirstPaint : public QObject
+{
+  public:
+    QElapsedTimer clock;
+    double paintedMs = -1;
+    double endKeyMs = -1;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<MessageBox*>(watched);
+        if (box && event->type() == QEvent::Paint && paintedMs < 0) {
+            paintedMs = clock.nsecsElapsed() / 1e6;
+            QTimer::singleShot(0, box, [this, box] { Close(*box); });
+        }
+        return false;
+    }
+
+  private:
+    void Close(MessageBox& box)
+    {
+        if (auto* area = box.findChild<MemoEdit*>("text")) {
+            QElapsedTimer timer;
+            timer.start();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::sendEvent(area, &end);
+            area->repaint();
+            endKeyMs = timer.nsecsElapsed() / 1e6;
+        }
+        box.reject();
+    }
+};
+
+// The click on Fill with the count text given, until its error box has painted.
+void Click(TFormMain& form, const QString& count, FirstPaint& watch)
+{
+    form.EditCount->setText(count);
+    qApp->installEventFilter(&watch);
+    watch.clock.start();
+    form.ButtonFill->click();
+    qApp->removeEventFilter(&watch);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+
+    QtDialogs dialogs;
+    TFormMain form(dialogs);
+    // The output text pasted into the count field: numbers with a space before each.
+    QString huge;
+    while (huge.size() < 10'000'000)
+        huge += QStringLiteral(" -") + QString::number(huge.size() % 1000);
+    std::vector<double> shortBox, longBox, endKey;
+    for (int run = 0; run < runs; ++run) {
+        FirstPaint shortWatch, longWatch;
+        Click(form, "x", shortWatch);
+        Click(form, huge, longWatch);
+        shortBox.push_back(shortWatch.paintedMs);
+        longBox.push_back(longWatch.paintedMs);
+        endKey.push_back(longWatch.endKeyMs);
+    }
+    const double shortMs = Median(shortBox), longMs = Median(longBox);
+    std::printf("medians of %d runs, platform %s\n", runs,
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("error box, 1-character count text:          %8.1f ms\n", shortMs);
+    std::printf("error box, 10-million-character count text: %8.1f ms   ratio %.1f (goal: about "
+                "a second)\n",
+                longMs, longMs / shortMs);
+    std::printf("Ctrl+End in its text area, painted:         %8.1f ms\n", Median(endKey));
+    return 0;
+}
