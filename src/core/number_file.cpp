@@ -202,25 +202,33 @@ class ByteSource
 };
 
 // v := v * 10 + digit in the extended format, rounding at each operation. The value is kept as an
-// exact integer while it fits in 64 bits, where the extended steps are exact too.
+// exact integer while it fits in 64 bits, where the extended steps are exact too. A digit that
+// would take the value beyond the extended range is not taken in, nor is any digit after it.
 class Mantissa
 {
   public:
-    void AddDigit(unsigned digit)
+    // False when the digit was not taken in.
+    bool AddDigit(unsigned digit)
     {
         if (!extended_) {
             if (exact_ < ExactLimit) {
                 exact_ = exact_ * 10 + digit;
-                return;
+                return true;
             }
             extended_ = true;
             value_ = static_cast<long double>(exact_);
         }
-        value_ = value_ * 10;
-        value_ = value_ + digit;
+        if (full_)
+            return false;
+        long double next = value_ * 10;
+        next = next + digit;
+        full_ = std::isinf(next);
+        if (!full_)
+            value_ = next;
+        return !full_;
     }
     bool IsZero() const { return !extended_ && exact_ == 0; }
-    // Exact as a 64-bit integer; otherwise an extended value, infinity once beyond that range.
+    // Exact as a 64-bit integer; otherwise an extended value.
     bool IsExact() const { return !extended_; }
     std::uint64_t Exact() const { return exact_; }
     long double Value() const { return extended_ ? value_ : static_cast<long double>(exact_); }
@@ -231,6 +239,7 @@ class Mantissa
     std::uint64_t exact_ = 0;
     long double value_ = 0;
     bool extended_ = false;
+    bool full_ = false;
 };
 
 // v * 10^p for -5120 < p < 5120 by the three tables, p = 512c + 32b + a. A product beyond the
@@ -313,15 +322,19 @@ class Token
             exponent_ = exponent;
             return next;
         }
-        const unsigned char* first = next;
+        // Digits the mantissa has no room for: before the point each still counts as a power of
+        // ten, after it they are dropped.
+        std::int64_t taken = 0, left = 0;
         Mantissa mantissa = mantissa_;
         for (; next != end && DigitAt(next) <= 9; ++next)
-            mantissa.AddDigit(DigitAt(next));
+            (mantissa.AddDigit(DigitAt(next)) ? taken : left) += 1;
         mantissa_ = mantissa;
-        if (part_ == Part::Fraction)
-            fractionDigits_ = std::min(fractionDigits_ + (next - first), CountCap);
-        else
+        if (part_ == Part::Fraction) {
+            fractionDigits_ = std::min(fractionDigits_ + taken, CountCap);
+        } else {
             part_ = Part::Integer;
+            integerDigitsLeft_ = std::min(integerDigitsLeft_ + left, CountCap);
+        }
         return next;
     }
 
@@ -336,8 +349,6 @@ class Token
         if (mantissa_.IsExact() && p == 0) // a whole number: one rounding, as from the extended
             return static_cast<double>(mantissa_.Exact());
         const long double digits = mantissa_.Value();
-        if (std::isinf(digits))
-            throw EOverflow();
         if (p <= -ExponentLimit)
             return 0;
         const long double value = Scale(digits, p);
@@ -346,7 +357,8 @@ class Token
         return static_cast<double>(value);
     }
 
-    // p = x - fraction digits; an exponent x beyond the 32-bit range is out of range either way.
+    // p = x - fraction digits + integer digits left out of the mantissa; an exponent x beyond the
+    // 32-bit range is out of range either way.
     std::int64_t DecimalExponent() const
     {
         const std::int64_t x = exponentNegative_ ? -exponent_ : exponent_;
@@ -354,7 +366,7 @@ class Token
             return ExponentLimit;
         if (x < std::numeric_limits<std::int32_t>::min())
             return -ExponentLimit;
-        return x - fractionDigits_;
+        return x - fractionDigits_ + integerDigitsLeft_;
     }
 
     Part part_ = Part::Start;
@@ -362,6 +374,7 @@ class Token
     bool exponentNegative_ = false;
     Mantissa mantissa_;
     std::int64_t fractionDigits_ = 0;
+    std::int64_t integerDigitsLeft_ = 0;
     std::int64_t exponent_ = 0;
 };
 
