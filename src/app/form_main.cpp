@@ -38,6 +38,11 @@ constexpr int TickerPeriodMs = 1;
 // The caption reaches the window system at most this often; a display shows no more.
 constexpr qint64 CaptionIntervalMs = 16;
 
+// Where a file is read before it becomes the list, so that a failed or cancelled load leaves
+// Numbers as shown. Static: 800 KB would not belong on the stack, where a few Opens nested in
+// prints would overflow it, and loading never allocates.
+TNumberArray LoadedNumbers{};
+
 QString Decimal(int value)
 {
     return QString::number(value);

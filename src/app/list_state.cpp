@@ -4,4 +4,3 @@ TNumberArray Numbers{};
 int NumberCount = 0;
 int ElapsedMs = 0;
 RandomGenerator Generator;
-TNumberArray LoadedNumbers{};

@@ -11,5 +11,3 @@ extern int NumberCount;
 extern int ElapsedMs;
 // The generator of Fill's values, seeded once at start-up.
 extern RandomGenerator Generator;
-// Where a file is read before it becomes the list, so a failed read leaves Numbers as shown.
-extern TNumberArray LoadedNumbers;
