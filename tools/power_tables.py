@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes src/core/power_tables.h: powers of ten rounded to nearest (ties to even) in the x87
-extended format (64-bit significand), computed from exact integers.
+extended format (64-bit significand), computed from exact integers: the reader's three tables
+and the number text's table of every power from 10^-300 to 10^340.
 
 Usage: tools/power_tables.py > src/core/power_tables.h
 """
@@ -20,11 +21,32 @@ def extended_literal(value):
     return f"0x{significand:016X}p{shift:+d}L"
 
 
-def table(name, comment, exponents):
+def reciprocal_literal(m):
+    """The hex-float literal of 10^-m (m > 0) rounded to a 64-bit significand, ties to even."""
+    divisor = 10**m
+    shift = divisor.bit_length() + 63  # 2^shift / divisor lies in [2^63, 2^64)
+    significand, rest = divmod(1 << shift, divisor)
+    if 2 * rest > divisor or (2 * rest == divisor and significand & 1):
+        significand += 1
+        if significand == 1 << 64:
+            significand >>= 1
+            shift -= 1
+    return f"0x{significand:016X}p-{shift}L"
+
+
+def power_literal(e):
+    return extended_literal(10**e) if e >= 0 else reciprocal_literal(-e)
+
+
+def table(name, comment, exponents, per_line=1):
     lines = [f"// {comment}", f"inline constexpr std::array<long double, {len(exponents)}> {name} = {{"]
-    literals = [extended_literal(10**e) + "," for e in exponents]
+    literals = [power_literal(e) + "," for e in exponents]
     width = max(map(len, literals))
-    lines += [f"    {literal:<{width}} // 1e{e}" for literal, e in zip(literals, exponents)]
+    for first in range(0, len(literals), per_line):
+        row = literals[first:first + per_line]
+        powers = ", ".join(f"1e{e}" for e in exponents[first:first + per_line])
+        cells = " ".join(f"{literal:<{width}}" for literal in row)
+        lines.append(f"    {cells:<{per_line * (width + 1) - 1}} // {powers}")
     lines.append("};")
     return "\n".join(lines)
 
@@ -43,3 +65,8 @@ print()
 print(table("TenPowers32", "10^(32b) for b = 1 .. 15.", [32 * b for b in range(1, 16)]))
 print()
 print(table("TenPowers512", "10^(512c) for c = 1 .. 9.", [512 * c for c in range(1, 10)]))
+print()
+print("""// The number text's scale factors: 10^k for k = TenPowersByExponentFirst .. 340, at
+// TenPowersByExponent[k - TenPowersByExponentFirst].
+inline constexpr int TenPowersByExponentFirst = -300;""")
+print(table("TenPowersByExponent", "10^k for k = -300 .. 340.", list(range(-300, 341)), 2))

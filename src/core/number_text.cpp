@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
+
+#include "core/power_tables.h"
 
 std::string DecimalSymbol = ".";
 
@@ -76,24 +76,6 @@ Rounded RoundExactly(double m)
     return RoundHalfUp(first15, text[16] >= '5', exponent + 1);
 }
 
-// 10^k for MinPower <= k <= MaxPower, each correctly rounded to the 64-bit significand.
-constexpr int MinPower = -300;
-constexpr int MaxPower = 340;
-
-const std::array<long double, MaxPower - MinPower + 1>& PowersOfTen()
-{
-    static const auto table = [] {
-        std::array<long double, MaxPower - MinPower + 1> powers{};
-        char text[16];
-        for (int k = MinPower; k <= MaxPower; ++k) {
-            std::snprintf(text, sizeof text, "1e%d", k);
-            powers[static_cast<std::size_t>(k - MinPower)] = std::strtold(text, nullptr);
-        }
-        return powers;
-    }();
-    return table;
-}
-
 // Fast path: y = m * 10^(15-E) lies in [10^14, 10^15). Both roundings together come to: the 15
 // digits are floor(y), plus one when frac(y) >= 0.4995, since digits 16 to 18 of the 18-digit form
 // then read 500 or more. In the x87 extended format (64-bit significand, round to nearest, the
@@ -108,9 +90,10 @@ std::optional<Rounded> RoundFast(double m)
     // floor(binaryExponent * log10(2)) + 1: E itself or one less.
     int exponent = ((binaryExponent * 78913) >> 18) + 1;
 
-    const auto& powers = PowersOfTen();
+    // 15 - exponent lies within the table for every positive double.
     const auto scaled = [&](int power) {
-        return static_cast<long double>(m) * powers[static_cast<std::size_t>(power - MinPower)];
+        return static_cast<long double>(m) *
+               TenPowersByExponent[static_cast<std::size_t>(power - TenPowersByExponentFirst)];
     };
     long double y = scaled(15 - exponent);
     if (y >= 1e15L)

@@ -54,6 +54,72 @@ long double RoundToExtended(const BigInteger& value)
     return std::ldexp(rounded, shift);
 }
 
+BigInteger Multiply(const BigInteger& a, const BigInteger& b)
+{
+    BigInteger product(a.size() + b.size(), 0);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::uint64_t carry = 0;
+        for (std::size_t j = 0; j < b.size(); ++j) {
+            const std::uint64_t sum = std::uint64_t{a[i]} * b[j] + product[i + j] + carry;
+            product[i + j] = static_cast<std::uint32_t>(sum);
+            carry = sum >> 32;
+        }
+        product[i + b.size()] = static_cast<std::uint32_t>(carry);
+    }
+    while (product.size() > 1 && product.back() == 0)
+        product.pop_back();
+    return product;
+}
+
+BigInteger PowerOfTwo(int exponent)
+{
+    BigInteger power(static_cast<std::size_t>(exponent / 32 + 1), 0);
+    power.back() = std::uint32_t{1} << (exponent % 32);
+    return power;
+}
+
+int Compare(const BigInteger& a, const BigInteger& b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    for (std::size_t i = a.size(); i-- > 0;)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return 0;
+}
+
+// a - b for a >= b.
+BigInteger Subtract(BigInteger a, const BigInteger& b)
+{
+    std::int64_t borrow = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        std::int64_t difference = std::int64_t{a[i]} - (i < b.size() ? b[i] : 0) - borrow;
+        borrow = difference < 0;
+        a[i] = static_cast<std::uint32_t>(difference + (borrow << 32));
+    }
+    while (a.size() > 1 && a.back() == 0)
+        a.pop_back();
+    return a;
+}
+
+// Whether x = s * 2^-e (s of 64 bits) is the extended value nearest to 1 / divisor, ties to even:
+// |s / 2^e - 1 / divisor| <= 1 / 2^(e + 1), that is |2 s divisor - 2^(e + 1)| <= divisor.
+bool IsNearestReciprocal(long double x, const BigInteger& divisor)
+{
+    int binaryExponent = 0;
+    const long double fraction = std::frexp(x, &binaryExponent);
+    const auto s = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+    const int e = 64 - binaryExponent;
+    const BigInteger twice =
+        Multiply(divisor, {static_cast<std::uint32_t>(s << 1), static_cast<std::uint32_t>(s >> 31),
+                           static_cast<std::uint32_t>(s >> 63)});
+    const BigInteger power = PowerOfTwo(e + 1);
+    const BigInteger off =
+        Compare(twice, power) >= 0 ? Subtract(twice, power) : Subtract(power, twice);
+    const int against = Compare(off, divisor);
+    return against < 0 || (against == 0 && (s & 1) == 0);
+}
+
 TEST(PowerTablesTest, EachEntryIsThePowerRoundedToNearest)
 {
     BigInteger power{1};
@@ -68,6 +134,27 @@ TEST(PowerTablesTest, EachEntryIsThePowerRoundedToNearest)
         if (exponent % 512 == 0 && exponent / 512 >= 1) {
             EXPECT_EQ(TenPowers512[exponent / 512 - 1], RoundToExtended(power));
         }
+        if (exponent <= 340) {
+            EXPECT_EQ(TenPowersByExponent[exponent - TenPowersByExponentFirst],
+                      RoundToExtended(power));
+        }
+        if (exponent >= 1 && -exponent >= TenPowersByExponentFirst) {
+            EXPECT_TRUE(IsNearestReciprocal(
+                TenPowersByExponent[-exponent - TenPowersByExponentFirst], power));
+        }
+    }
+    EXPECT_EQ(TenPowersByExponent.size(), 341u - TenPowersByExponentFirst);
+}
+
+// The check above catches an entry one unit off in its last place.
+TEST(PowerTablesTest, TheNearestCheckTellsANeighbourApart)
+{
+    BigInteger power{1};
+    for (int exponent = 1; exponent <= 300; ++exponent) {
+        MultiplyBy10(power);
+        const long double entry = TenPowersByExponent[-exponent - TenPowersByExponentFirst];
+        ASSERT_FALSE(IsNearestReciprocal(std::nextafter(entry, 0.0L), power)) << exponent;
+        ASSERT_FALSE(IsNearestReciprocal(std::nextafter(entry, 1.0L), power)) << exponent;
     }
 }
 
