@@ -16,14 +16,9 @@
 #include "app/dialogs.h"
 #include "app/form_main.h"
 #include "memo/memo_edit.h"
+#include "timing.h"
 
 namespace {
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Notes when the first box has painted, and then closes it.
 class FirstPaint : public QObject
@@ -76,7 +71,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     QtDialogs dialogs;
     TFormMain form(dialogs);
@@ -93,13 +88,12 @@ int main(int argc, char** argv)
         longBox.push_back(longWatch.paintedMs);
         endKey.push_back(longWatch.endKeyMs);
     }
-    const double shortMs = Median(shortBox), longMs = Median(longBox);
-    std::printf("medians of %d runs, platform %s\n", runs,
+    std::printf("%d runs, platform %s: median (lowest-highest)\n", runs,
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("error box, 1-character count text:          %8.1f ms\n", shortMs);
-    std::printf("error box, 10-million-character count text: %8.1f ms   ratio %.1f (goal: about "
-                "a second)\n",
-                longMs, longMs / shortMs);
-    std::printf("Ctrl+End in its text area, painted:         %8.1f ms\n", Median(endKey));
+    PrintSummary("error box, 1-character count text", shortBox, "ms");
+    PrintSummary("error box, 10-million-character count text", longBox, "ms");
+    PrintSummary("  ratio to the 1-character box", Ratios(longBox, shortBox), "x");
+    PrintSummary("Ctrl+End in its text area, painted", endKey, "ms");
+    std::printf("goal: the 10-million-character box within about a second\n");
     return 0;
 }

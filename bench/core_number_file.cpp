@@ -91,33 +91,35 @@ std::size_t ReadInChunks(const std::string& fileName)
     return total;
 }
 
-void BM_LoadNumbers(benchmark::State& state)
+// Times one way of loading the file that the benchmark's argument names.
+template <class Load> void TimeLoads(benchmark::State& state, Load load)
 {
     const std::string& path = Path(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(LoadNumbers(path, destination));
+        benchmark::DoNotOptimize(load(path));
     state.SetItemsProcessed(state.iterations() * MaxNumbers);
+}
+
+void BM_LoadNumbers(benchmark::State& state)
+{
+    TimeLoads(state, [](const std::string& path) { return LoadNumbers(path, destination); });
 }
 
 // The same with a progress step attached, as the window attaches one; goal: at most 1.05 times
 // the load without it.
 void BM_LoadNumbersWithProgress(benchmark::State& state)
 {
-    const std::string& path = Path(static_cast<int>(state.range(0)));
     int reports = 0;
     const LoadProgressStep progress = [&reports](const LoadProgress&) { return ++reports > 0; };
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadNumbers(path, destination, progress));
+    TimeLoads(state,
+              [&](const std::string& path) { return LoadNumbers(path, destination, progress); });
     benchmark::DoNotOptimize(reports);
-    state.SetItemsProcessed(state.iterations() * MaxNumbers);
 }
 
 void BM_WholeFileFromChars(benchmark::State& state)
 {
-    const std::string& path = Path(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadWholeWithFromChars(path, destination));
-    state.SetItemsProcessed(state.iterations() * MaxNumbers);
+    TimeLoads(state,
+              [](const std::string& path) { return LoadWholeWithFromChars(path, destination); });
 }
 
 void BM_ReadsOnly(benchmark::State& state)
