@@ -1,7 +1,7 @@
 // How long the error box of a count text takes to appear: the click on Fill until the box has
-// painted itself, for a count text of 10 million characters against one of a single character,
-// medians of several runs; then how long a jump to the end of its text area takes. Run with
-// QT_QPA_PLATFORM=offscreen (the default here) or on a real display.
+// painted itself, for count texts of 10 million characters (numbers with spaces, and one long word)
+// against one of a single character, medians of several runs; then how long a jump to the end of
+// its text area takes. Run with QT_QPA_PLATFORM=offscreen (the default here) or on a real display.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -79,13 +79,17 @@ int main(int argc, char** argv)
     QString huge;
     while (huge.size() < 10'000'000)
         huge += QStringLiteral(" -") + QString::number(huge.size() % 1000);
-    std::vector<double> shortBox, longBox, endKey;
+    // A number pasted without any space: one word of 10 million characters to wrap.
+    const QString hugeWord(10'000'000, u'7');
+    std::vector<double> shortBox, longBox, wordBox, endKey;
     for (int run = 0; run < runs; ++run) {
-        FirstPaint shortWatch, longWatch;
+        FirstPaint shortWatch, longWatch, wordWatch;
         Click(form, "x", shortWatch);
         Click(form, huge, longWatch);
+        Click(form, hugeWord, wordWatch);
         shortBox.push_back(shortWatch.paintedMs);
         longBox.push_back(longWatch.paintedMs);
+        wordBox.push_back(wordWatch.paintedMs);
         endKey.push_back(longWatch.endKeyMs);
     }
     std::printf("%d runs, platform %s: median (lowest-highest)\n", runs,
@@ -93,6 +97,8 @@ int main(int argc, char** argv)
     PrintSummary("error box, 1-character count text", shortBox, "ms");
     PrintSummary("error box, 10-million-character count text", longBox, "ms");
     PrintSummary("  ratio to the 1-character box", Ratios(longBox, shortBox), "x");
+    PrintSummary("error box, one 10-million-character word", wordBox, "ms");
+    PrintSummary("  ratio to the 1-character box", Ratios(wordBox, shortBox), "x");
     PrintSummary("Ctrl+End in its text area, painted", endKey, "ms");
     std::printf("goal: the 10-million-character box within about a second\n");
     return 0;

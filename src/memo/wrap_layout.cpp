@@ -44,9 +44,9 @@ int64_t WrapLayout::LineOf(int64_t pos) const
     return int64_t(it - starts_.begin()) - 1;
 }
 
-int64_t WrapLayout::WordEnd(int64_t pos) const
+int64_t WrapLayout::WordEnd(int64_t pos, int64_t limit) const
 {
-    const int64_t size = text_.Size();
+    const int64_t size = std::min(text_.Size(), limit);
     while (pos < size) {
         const char16_t c = text_.At(pos);
         if (IsWrapSpace(c) || IsLineBreak(c))
@@ -59,6 +59,28 @@ int64_t WrapLayout::WordEnd(int64_t pos) const
 double WrapLayout::MeasureRun(int64_t pos, int64_t end) const
 {
     return measure_(text_.View(pos, end - pos, scratch_));
+}
+
+std::pair<int64_t, double> WrapLayout::MeasureWord(int64_t pos, double room) const
+{
+    int64_t end = WordEnd(pos, pos + WholeWordLimit + 1);
+    if (end - pos <= WholeWordLimit)
+        return {end, MeasureRun(pos, end)};
+    // A word this long (a text pasted without spaces) is measured piece by piece, and only until
+    // it is wider than the room: scanning and measuring it whole on each of its many lines would
+    // cost time proportional to the square of its length. Pieces never split a surrogate pair.
+    double w = 0;
+    for (end = pos;;) {
+        int64_t pieceEnd = WordEnd(end, end + PieceLength);
+        if (pieceEnd < text_.Size() && IsLowSurrogate(text_.At(pieceEnd)) &&
+            IsHighSurrogate(text_.At(pieceEnd - 1)))
+            ++pieceEnd;
+        w += MeasureRun(end, pieceEnd);
+        const bool wordEnds = pieceEnd == WordEnd(pieceEnd, pieceEnd + 1);
+        end = pieceEnd;
+        if (wordEnds || w > room)
+            return {end, w};
+    }
 }
 
 int64_t WrapLayout::FitChars(int64_t pos, int64_t end, double room) const
@@ -97,8 +119,7 @@ int64_t WrapLayout::WrapLine(Cursor c)
             }
             continue;
         }
-        const int64_t end = WordEnd(c.pos);
-        const double w = MeasureRun(c.pos, end);
+        const auto [end, w] = MeasureWord(c.pos, width_ - c.x);
         if (c.x + w <= width_) {
             c.x += w;
             c.pos = end;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Word wrap of a TextBuffer into lines, kept up to date incrementally. Lines break at spaces
@@ -56,7 +57,13 @@ class WrapLayout
     int64_t WrapLine(Cursor c);
     // Wraps from line `line` (whose start is kept) to the end of the text.
     void WrapToEnd(int64_t line);
-    int64_t WordEnd(int64_t pos) const;
+    // End of the word at pos, looking no further than limit.
+    int64_t WordEnd(int64_t pos, int64_t limit = INT64_MAX) const;
+    // The end and width of the word at pos. A word longer than WholeWordLimit units is measured
+    // only until it is wider than room; then the end returned is where measuring stopped.
+    std::pair<int64_t, double> MeasureWord(int64_t pos, double room) const;
+    static constexpr int64_t WholeWordLimit = 1024;
+    static constexpr int64_t PieceLength = 256;
     double MeasureRun(int64_t pos, int64_t end) const;
     // Longest prefix of [pos, end) no wider than room; at least one character.
     int64_t FitChars(int64_t pos, int64_t end, double room) const;

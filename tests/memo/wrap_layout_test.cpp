@@ -180,3 +180,25 @@ TEST(WrapLayout, AWordWiderThanTheLineBreaksBetweenSurrogatePairs)
         EXPECT_EQ(Starts(layout), c.starts) << c.width;
     }
 }
+
+TEST(WrapLayout, AVeryLongWordIsMeasuredOnlyAsFarAsEachLineReaches)
+{
+    // Words longer than the wrap measures whole, with surrogate pairs at every offset, wrapped as
+    // the rules say; and measured in time proportional to their length, not its square.
+    std::u16string text;
+    for (const int length : {1500, 20'000, 1025, 257, 9000}) {
+        for (int i = 0; i < length; ++i)
+            text += i % 97 == 96 ? std::u16string(u"\U0001F600") : std::u16string(1, u'a' + i % 7);
+        text += u"  ";
+    }
+    TextBuffer buffer;
+    buffer.Assign(text);
+    int64_t measured = 0;
+    WrapLayout layout(buffer, [&measured](std::u16string_view s) {
+        measured += int64_t(s.size());
+        return TestWidth(s);
+    });
+    layout.SetWidth(400);
+    EXPECT_EQ(Starts(layout), WrapFromScratch(text, 400));
+    EXPECT_LT(measured, 10 * int64_t(text.size()));
+}
