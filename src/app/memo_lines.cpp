@@ -3,6 +3,10 @@
 #include "core/failures.h"
 #include "memo/memo_edit.h"
 
+#include <QStringDecoder>
+
+#include <iterator>
+
 static QString FromUtf8(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -26,6 +30,14 @@ void MemoLines::SetText(std::string_view text)
 
 void MemoLines::Append(std::string_view suffix)
 {
-    if (!memo_.Append(FromUtf8(suffix)))
+    // The printer's pieces are short: they are converted on the stack, with no allocation.
+    QChar units[64];
+    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+    const bool fits =
+        fromUtf8.requiredSpace(qsizetype(suffix.size())) <= qsizetype(std::size(units));
+    const bool appended =
+        fits ? memo_.Append(QStringView(units, fromUtf8.appendToBuffer(units, suffix)))
+             : memo_.Append(FromUtf8(suffix));
+    if (!appended)
         throw EInvalidOperation();
 }

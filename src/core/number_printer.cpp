@@ -3,7 +3,7 @@
 #include "core/number_text.h"
 
 #include <algorithm>
-#include <string>
+#include <string_view>
 
 namespace {
 
@@ -27,13 +27,14 @@ void PrintNumbers(const TNumberArray& values, int count, TextLines& lines, const
     lines.Clear();
     // The array holds MaxNumbers values; a larger count never reads past it.
     const int last = std::min(count, MaxNumbers);
-    std::string piece;
+    // One value's piece at a time, built on the stack: a print allocates nothing per value.
+    char piece[1 + MaxNumberTextBytes];
+    piece[0] = ' ';
     for (int k = 0; k < last; ++k) {
         pump();
         // Read after the step: a command run inside it may have changed the list.
-        piece.assign(1, ' ');
-        piece += NumberText(values[static_cast<std::size_t>(k)]);
-        lines.Append(piece);
+        const char* end = WriteNumberText(values[static_cast<std::size_t>(k)], piece + 1);
+        lines.Append(std::string_view(piece, static_cast<std::size_t>(end - piece)));
     }
 }
 

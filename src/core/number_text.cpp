@@ -205,6 +205,12 @@ void SetDecimalSymbol(std::u32string_view setting)
 
 std::string NumberText(double value)
 {
+    char text[MaxNumberTextBytes];
+    return std::string(text, WriteNumberText(value, text));
+}
+
+char* WriteNumberText(double value, char* out)
+{
     // Classified by its bits: no floating-point comparison, so a signalling NaN raises no
     // invalid operation.
     const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -212,11 +218,11 @@ std::string NumberText(double value)
     const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
     constexpr std::uint64_t InfinityBits = std::uint64_t{0x7FF} << 52;
     if (magnitude > InfinityBits)
-        return "NAN";
+        return Append(out, "NAN", 3);
     if (magnitude == InfinityBits)
-        return negative ? "-INF" : "INF";
+        return negative ? Append(out, "-INF", 4) : Append(out, "INF", 3);
     if (magnitude == 0)
-        return "0";
+        return Append(out, "0", 1);
 
     const auto m = std::bit_cast<double>(magnitude);
     char buffer[20];
@@ -237,10 +243,7 @@ std::string NumberText(double value)
     while (digits[k - 1] == '0')
         --k;
 
-    char text[48];
-    char* out = text;
     if (negative)
         *out++ = '-';
-    out = Lay(out, digits, k, exponent);
-    return std::string(text, out);
+    return Lay(out, digits, k, exponent);
 }

@@ -2,15 +2,18 @@
 
 #include "memo/caret_moves.h"
 #include "memo/memo_accessible.h"
+#include "memo/slider_scroll_bar.h"
 #include "memo/utf16_qt.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Repaints while text streams in are held to about the display rate.
@@ -23,6 +26,7 @@ MemoEdit::MemoEdit(QWidget* parent)
       layout_(text_, [this](std::u16string_view s) { return measure_.Width(s); })
 {
     InstallMemoAccessibleFactory();
+    setVerticalScrollBar(new SliderScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -33,7 +37,7 @@ MemoEdit::MemoEdit(QWidget* parent)
 
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(RefreshIntervalMs);
-    connect(&refreshTimer_, &QTimer::timeout, this, &MemoEdit::Refresh);
+    connect(&refreshTimer_, &QTimer::timeout, this, &MemoEdit::ShowAppended);
     autoScrollTimer_.setInterval(AutoScrollIntervalMs);
     connect(&autoScrollTimer_, &QTimer::timeout, this, &MemoEdit::AutoScroll);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
@@ -84,6 +88,7 @@ void MemoEdit::Clear()
 // Replacements by the program are not undoable, as with a fresh text.
 void MemoEdit::ReplaceAll(std::u16string_view text)
 {
+    AnnounceAppended();
     // The old text is kept only for a listener, who is told it with the new one.
     const std::u16string old = AccessibilityListens() ? text_.Substring(0, Length()) : u"";
     text_.Assign(text);
@@ -93,11 +98,12 @@ void MemoEdit::ReplaceAll(std::u16string_view text)
     SetTopLine(0);
     if (AccessibilityListens())
         AnnounceWholeText(this, ToQString(old), ToQString(text));
-    emit TextChanged();
+    EmitTextChanged();
     Refresh();
 }
 
-// The print's path: one call per value, so everything here costs only the suffix.
+// The print's path: one call per value, so everything here costs only the suffix, and what the
+// user sees and a listener hears is brought up to date at the display rate.
 bool MemoEdit::Append(QStringView suffix)
 {
     if (suffix.isEmpty())
@@ -105,14 +111,19 @@ bool MemoEdit::Append(QStringView suffix)
     if (Length() + suffix.size() > capacity_)
         return false;
     const qsizetype oldSize = Length();
+    // Appending changes the last line and adds lines after it, nothing before.
+    appendedFromLine_ = std::min(appendedFromLine_, layout_.LineCount() - 1);
     text_.Insert(oldSize, View(suffix));
     layout_.Appended(oldSize);
     history_.Clear();
     if (caret_ != 0 || anchor_ != 0) {
         PlaceSelection(0, 0);
         topLine_ = 0;
+        appendedFromLine_ = 0;
     }
-    TextWasChanged(oldSize, {}, View(suffix));
+    if (unannouncedFrom_ < 0 && AccessibilityListens())
+        unannouncedFrom_ = oldSize;
+    EmitTextChanged();
     ScheduleRefresh();
     return true;
 }
@@ -134,7 +145,23 @@ void MemoEdit::TextWasChanged(qsizetype pos, std::u16string_view removed,
                               std::u16string_view inserted)
 {
     AnnounceEdit(this, pos, removed, inserted);
-    emit TextChanged();
+    EmitTextChanged();
+}
+
+void MemoEdit::EmitTextChanged()
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&MemoEdit::TextChanged);
+    if (isSignalConnected(signal))
+        emit TextChanged();
+}
+
+void MemoEdit::AnnounceAppended()
+{
+    if (unannouncedFrom_ < 0)
+        return;
+    const qsizetype from = std::exchange(unannouncedFrom_, -1);
+    std::u16string scratch;
+    AnnounceEdit(this, from, {}, text_.View(from, Length() - from, scratch));
 }
 
 // --- user edits and undo ---
@@ -148,6 +175,7 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     }
     if (removed == 0 && text.isEmpty())
         return true;
+    AnnounceAppended();
     const std::u16string gone = text_.Substring(pos, removed);
     history_.Record({pos, gone, std::u16string(View(text)), anchor_, caret_, kind});
     text_.Erase(pos, removed);
@@ -168,6 +196,7 @@ bool MemoEdit::InsertAtCaret(QStringView text, EditKind kind)
 
 void MemoEdit::ApplyStep(const EditStep& step, bool undo)
 {
+    AnnounceAppended();
     const std::u16string& gone = undo ? step.inserted : step.removed;
     const std::u16string& back = undo ? step.removed : step.inserted;
     text_.Erase(step.pos, qsizetype(gone.size()));
@@ -214,6 +243,7 @@ void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bo
     history_.EndTypingRun();
     if (reveal == Reveal::Caret)
         EnsureCaretVisible();
+    AnnounceAppended();
     AnnounceCaret(this, caret_);
     RestartBlink();
     Refresh();

@@ -12,6 +12,8 @@
 #include <QStringView>
 #include <QTimer>
 
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 class QMenu;
@@ -114,6 +116,12 @@ class MemoEdit : public QAbstractScrollArea
     void ApplyStep(const EditStep& step, bool undo);
     // Every change of the text ends here: accessibility is told, then TextChanged is emitted.
     void TextWasChanged(qsizetype pos, std::u16string_view removed, std::u16string_view inserted);
+    // Emits TextChanged, at no cost while nothing is connected to it.
+    void EmitTextChanged();
+    // Tells accessibility the text appended since it was last told. Appends are announced at the
+    // display rate, and before anything else is announced or the text changes otherwise, so that
+    // every notice describes the text a listener already has.
+    void AnnounceAppended();
 
     // --- selection and caret (memo_edit.cpp) ---
     qsizetype SelEnd() const;
@@ -150,6 +158,9 @@ class MemoEdit : public QAbstractScrollArea
     // Repaints at once (after user actions) or at the display rate (while text streams in).
     void Refresh();
     void ScheduleRefresh();
+    // The display-rate refresh of appends: announces them and repaints only the lines they
+    // changed, when those are in view.
+    void ShowAppended();
     void RestartBlink();
 
     // --- keys, input method and mouse (memo_input.cpp) ---
@@ -177,6 +188,11 @@ class MemoEdit : public QAbstractScrollArea
     int64_t topLine_ = 0;
     int layoutWidth_ = -1;
     QString preedit_;
+    // Where the text appended but not yet announced begins, or -1.
+    qsizetype unannouncedFrom_ = -1;
+    // The first line that appends changed since the last refresh, or NoLine.
+    static constexpr int64_t NoLine = std::numeric_limits<int64_t>::max();
+    int64_t appendedFromLine_ = NoLine;
 
     QTimer refreshTimer_;
     QTimer blinkTimer_;

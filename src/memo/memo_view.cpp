@@ -5,12 +5,14 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // --- geometry ---
 
@@ -123,7 +125,8 @@ void MemoEdit::SyncScrollBar()
     const int64_t maximum = std::max<int64_t>(0, layout_.LineCount() - FullVisibleLines());
     topLine_ = std::clamp<int64_t>(topLine_, 0, maximum);
     const int64_t top = topLine_;
-    bar->setPageStep(FullVisibleLines());
+    if (bar->pageStep() != FullVisibleLines())
+        bar->setPageStep(FullVisibleLines());
     if (bar->maximum() != maximum)
         bar->setRange(0, int(maximum));
     if (bar->value() != top)
@@ -154,8 +157,23 @@ void MemoEdit::ScrollToPosition(qsizetype pos)
 void MemoEdit::Refresh()
 {
     refreshTimer_.stop();
+    AnnounceAppended();
+    appendedFromLine_ = NoLine;
     SyncScrollBar();
     viewport()->update();
+}
+
+void MemoEdit::ShowAppended()
+{
+    AnnounceAppended();
+    SyncScrollBar();
+    const int64_t first = std::exchange(appendedFromLine_, NoLine);
+    if (first == NoLine)
+        return;
+    const int64_t y = std::max<int64_t>(0, Margin + (first - topLine_) * measure_.LineHeight());
+    // Lines that begin below the view show nothing.
+    if (y < viewport()->height())
+        viewport()->update(0, int(y), viewport()->width(), viewport()->height() - int(y));
 }
 
 void MemoEdit::ScheduleRefresh()
@@ -180,7 +198,7 @@ void MemoEdit::RestartBlink()
     }
 }
 
-void MemoEdit::paintEvent(QPaintEvent*)
+void MemoEdit::paintEvent(QPaintEvent* e)
 {
     QPainter painter(viewport());
     const QFont& font = measure_.Font();
@@ -192,11 +210,15 @@ void MemoEdit::paintEvent(QPaintEvent*)
     const int ascent = measure_.Ascent();
     const int64_t count = layout_.LineCount();
     const int64_t top = std::clamp<int64_t>(topLine_, 0, count - 1);
-    const int64_t last = std::min(count, top + viewport()->height() / lineHeight + 2);
+    // Only the lines that cross the area to repaint.
+    const QRect area = e->rect();
+    const int64_t first = top + std::max(0, area.top() - Margin) / lineHeight;
+    const int64_t last =
+        std::min(count, top + std::max(0, area.bottom() - Margin) / lineHeight + 1);
     const int64_t caretLine = CaretLine();
     const int width = viewport()->width();
 
-    for (int64_t line = top; line < last; ++line) {
+    for (int64_t line = first; line < last; ++line) {
         const int y = Margin + int(line - top) * lineHeight;
         const qsizetype start = layout_.LineStart(line);
         const qsizetype end = layout_.LineEnd(line);

@@ -61,6 +61,17 @@ TEST_F(OpenTest, LoadsPrintsAndEnablesSolveLeavingStatusAndCaption)
     EXPECT_FALSE(form->Timer1.Enabled());
 }
 
+// Decimal symbols beyond ASCII reach the output as the characters they are.
+TEST_F(OpenTest, PrintsWithADecimalSymbolOfAnyWidth)
+{
+    for (const char32_t* symbol : {U"\u066B", U"\U0001D7CE"}) {
+        SetDecimalSymbol(symbol);
+        Open(WriteFile("halves.txt", "1.5 -0.25 3"));
+        const QString separator = QString::fromUcs4(symbol, 1);
+        EXPECT_EQ(form->MemoOut->Text(), " 1" + separator + "5 -0" + separator + "25 3");
+    }
+}
+
 TEST_F(OpenTest, AnEmptyFileGivesAnEmptyListAndEnablesSolve)
 {
     Fill("5");

@@ -7,6 +7,7 @@
 #include <cfenv>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -119,6 +120,16 @@ TEST_F(NumberTextTest, DecimalSymbolIsOneCharacterOrDot)
     SetDecimalSymbol(U"\u066B");
     EXPECT_EQ(NumberText(-0.5), "-0\u066B5");
     EXPECT_EQ(NumberText(1.25e20), "1\u066B25E20");
+}
+
+// The bound callers size their buffers by is reached by the longest text with the longest symbol.
+TEST_F(NumberTextTest, TheLongestTextFillsItsBoundExactly)
+{
+    SetDecimalSymbol(U"\U0001D7CE");
+    char text[MaxNumberTextBytes];
+    char* end = WriteNumberText(-Tiny, text);
+    EXPECT_EQ(std::string(text, end), "-4\U0001D7CE94065645841247E-324");
+    EXPECT_EQ(end - text, std::ptrdiff_t(MaxNumberTextBytes));
 }
 
 // A text never fails: no step of it is an invalid operation, a division by zero or an overflow,

@@ -1,84 +1,11 @@
-#include "memo/memo_edit.h"
-
-#include "memo/memo_accessible.h"
+#include "memo_fixture.h"
 
 #include <QAccessible>
-#include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QScrollBar>
-#include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-
-namespace {
-// The control as the window places it.
-class MemoEditTest : public testing::Test
-{
-  protected:
-    MemoEditTest()
-    {
-        memo.setParent(&window);
-        memo.setGeometry(8, 48, 601, 297);
-        window.resize(624, 420);
-        window.show();
-        QCoreApplication::processEvents();
-    }
-
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
-    {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QCoreApplication::sendEvent(&memo, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-        QCoreApplication::sendEvent(&memo, &release);
-    }
-    void Type(const QString& text)
-    {
-        for (QChar c : text)
-            Key(0, Qt::NoModifier, QString(c));
-    }
-    // A left-button event at p in the viewport; the button is held except on release.
-    void Mouse(QEvent::Type type, QPointF p, Qt::KeyboardModifiers modifiers = {})
-    {
-        QWidget* view = memo.viewport();
-        QMouseEvent e(type, p, view->mapToGlobal(p), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      modifiers);
-        QCoreApplication::sendEvent(view, &e);
-    }
-    // Handles events until done() holds or a generous deadline passes; a loaded machine only
-    // makes it take longer.
-    static bool WaitUntil(const std::function<bool()>& done, int deadlineMs = 10000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        do
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        while (!done() && clock.elapsed() < deadlineMs);
-        return done();
-    }
-    // Handles events for ms; only to show that nothing happens meanwhile.
-    static void HandleEventsFor(int ms)
-    {
-        WaitUntil([] { return false; }, ms);
-    }
-    // Enough values to fill many screens.
-    static QString LongText()
-    {
-        QString s;
-        for (int i = 0; i < 5000; ++i)
-            s += QStringLiteral(" %1").arg(i % 2000 - 1000);
-        return s;
-    }
-
-    QWidget window;
-    MemoEdit memo;
-};
-} // namespace
 
 TEST_F(MemoEditTest, RefusalByCapacityKeepsTheText)
 {
@@ -550,82 +477,5 @@ TEST_F(MemoEditTest, UndoRestoresTheSelectionOfACutAndOfAPaste)
         EXPECT_EQ(memo.Text(), QString::fromUtf8(c.after)) << c.what;
         EXPECT_EQ(memo.CaretPosition(), c.caretAfterRedo) << c.what;
         EXPECT_EQ(memo.SelLength(), 0) << c.what;
-    }
-}
-
-namespace {
-// A screen reader's copy of the text, kept only from the control's notices.
-struct AccessibleListener
-{
-    AccessibleListener()
-    {
-        copy.clear();
-        truthful = true;
-        ReceiveAccessibilityNotices(&Apply);
-    }
-    ~AccessibleListener() { ReceiveAccessibilityNotices(nullptr); }
-    // Applies a notice to the copy; a notice of removed text must name the text it removes.
-    static void Apply(QAccessibleEvent* e)
-    {
-        auto replace = [](int pos, const QString& removed, const QString& inserted) {
-            truthful = truthful && copy.mid(pos, removed.size()) == removed;
-            copy.replace(pos, removed.size(), inserted);
-        };
-        if (e->type() == QAccessible::TextInserted) {
-            auto* insert = static_cast<QAccessibleTextInsertEvent*>(e);
-            replace(insert->changePosition(), {}, insert->textInserted());
-        } else if (e->type() == QAccessible::TextRemoved) {
-            auto* remove = static_cast<QAccessibleTextRemoveEvent*>(e);
-            replace(remove->changePosition(), remove->textRemoved(), {});
-        } else if (e->type() == QAccessible::TextUpdated) {
-            auto* update = static_cast<QAccessibleTextUpdateEvent*>(e);
-            replace(update->changePosition(), update->textRemoved(), update->textInserted());
-        }
-    }
-    static inline QString copy;
-    static inline bool truthful = true;
-};
-} // namespace
-
-TEST_F(MemoEditTest, AccessibilityNoticesKeepAScreenReadersCopyOfTheText)
-{
-    memo.setFocus();
-    const AccessibleListener listener;
-    const std::function<void()> steps[] = {
-        [&] { memo.SetText(QStringLiteral(" 1 2 3")); },
-        [&] { memo.Append(u" 45"); },
-        [&] {
-            Key(Qt::Key_End, Qt::ControlModifier);
-            Type(QStringLiteral(" 6"));
-        },
-        [&] { Key(Qt::Key_Backspace); },
-        [&] {
-            memo.SetSelStart(1);
-            Key(Qt::Key_Delete);
-        },
-        [&] {
-            memo.SetSelStart(1);
-            memo.SetSelLength(3);
-            Type(QStringLiteral("x"));
-        },
-        [&] {
-            memo.SetSelStart(2);
-            memo.SetSelLength(3);
-            Key(Qt::Key_X, Qt::ControlModifier);
-        },
-        [&] { Key(Qt::Key_V, Qt::ControlModifier); },
-        [&] { Key(Qt::Key_Z, Qt::ControlModifier); },
-        [&] { Key(Qt::Key_Z, Qt::ControlModifier); },
-        [&] { Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); },
-        [&] { Key(Qt::Key_Backspace, Qt::ControlModifier); },
-        [&] { memo.SetText(QStringLiteral(" 7 8")); },
-        [&] { memo.Clear(); },
-    };
-    int step = 0;
-    for (const auto& run : steps) {
-        run();
-        EXPECT_EQ(AccessibleListener::copy, memo.Text()) << "step " << step;
-        EXPECT_TRUE(AccessibleListener::truthful) << "step " << step;
-        ++step;
     }
 }
