@@ -3,8 +3,7 @@
 #include "core/failures.h"
 #include "memo/memo_edit.h"
 
-#include <QStringDecoder>
-
+#include <algorithm>
 #include <iterator>
 
 static QString FromUtf8(std::string_view text)
@@ -30,14 +29,14 @@ void MemoLines::SetText(std::string_view text)
 
 void MemoLines::Append(std::string_view suffix)
 {
-    // The printer's pieces are short: they are converted on the stack, with no allocation.
-    QChar units[64];
-    QStringDecoder fromUtf8(QStringDecoder::Utf8);
-    const bool fits =
-        fromUtf8.requiredSpace(qsizetype(suffix.size())) <= qsizetype(std::size(units));
-    const bool appended =
-        fits ? memo_.Append(QStringView(units, fromUtf8.appendToBuffer(units, suffix)))
-             : memo_.Append(FromUtf8(suffix));
+    // The printer's pieces are short and mostly ASCII: widened on the stack, with no allocation.
+    char16_t units[64];
+    const bool ascii = suffix.size() <= std::size(units) &&
+                       std::all_of(suffix.begin(), suffix.end(), [](char c) { return c >= 0; });
+    if (ascii)
+        std::copy(suffix.begin(), suffix.end(), units);
+    const bool appended = ascii ? memo_.Append(QStringView(units, qsizetype(suffix.size())))
+                                : memo_.Append(FromUtf8(suffix));
     if (!appended)
         throw EInvalidOperation();
 }

@@ -88,7 +88,7 @@ void MemoEdit::Clear()
 // Replacements by the program are not undoable, as with a fresh text.
 void MemoEdit::ReplaceAll(std::u16string_view text)
 {
-    AnnounceAppended();
+    SettleAppends();
     // The old text is kept only for a listener, who is told it with the new one.
     const std::u16string old = AccessibilityListens() ? text_.Substring(0, Length()) : u"";
     text_.Assign(text);
@@ -112,14 +112,15 @@ bool MemoEdit::Append(QStringView suffix)
         return false;
     const qsizetype oldSize = Length();
     // Appending changes the last line and adds lines after it, nothing before.
-    appendedFromLine_ = std::min(appendedFromLine_, layout_.LineCount() - 1);
+    if (repaintFrom_ < 0)
+        repaintFrom_ = layout_.LineStart(layout_.LineCount() - 1);
     text_.Insert(oldSize, View(suffix));
     layout_.Appended(oldSize);
     history_.Clear();
     if (caret_ != 0 || anchor_ != 0) {
         PlaceSelection(0, 0);
         topLine_ = 0;
-        appendedFromLine_ = 0;
+        repaintFrom_ = 0;
     }
     if (unannouncedFrom_ < 0 && AccessibilityListens())
         unannouncedFrom_ = oldSize;
@@ -155,6 +156,12 @@ void MemoEdit::EmitTextChanged()
         emit TextChanged();
 }
 
+void MemoEdit::SettleAppends()
+{
+    layout_.Settle();
+    AnnounceAppended();
+}
+
 void MemoEdit::AnnounceAppended()
 {
     if (unannouncedFrom_ < 0)
@@ -175,7 +182,7 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     }
     if (removed == 0 && text.isEmpty())
         return true;
-    AnnounceAppended();
+    SettleAppends();
     const std::u16string gone = text_.Substring(pos, removed);
     history_.Record({pos, gone, std::u16string(View(text)), anchor_, caret_, kind});
     text_.Erase(pos, removed);
@@ -196,7 +203,7 @@ bool MemoEdit::InsertAtCaret(QStringView text, EditKind kind)
 
 void MemoEdit::ApplyStep(const EditStep& step, bool undo)
 {
-    AnnounceAppended();
+    SettleAppends();
     const std::u16string& gone = undo ? step.inserted : step.removed;
     const std::u16string& back = undo ? step.removed : step.inserted;
     text_.Erase(step.pos, qsizetype(gone.size()));

@@ -12,8 +12,6 @@
 #include <QStringView>
 #include <QTimer>
 
-#include <cstdint>
-#include <limits>
 #include <string_view>
 
 class QMenu;
@@ -122,6 +120,8 @@ class MemoEdit : public QAbstractScrollArea
     // display rate, and before anything else is announced or the text changes otherwise, so that
     // every notice describes the text a listener already has.
     void AnnounceAppended();
+    // Before a change other than an append: wraps and announces the text appended so far.
+    void SettleAppends();
 
     // --- selection and caret (memo_edit.cpp) ---
     qsizetype SelEnd() const;
@@ -190,9 +190,8 @@ class MemoEdit : public QAbstractScrollArea
     QString preedit_;
     // Where the text appended but not yet announced begins, or -1.
     qsizetype unannouncedFrom_ = -1;
-    // The first line that appends changed since the last refresh, or NoLine.
-    static constexpr int64_t NoLine = std::numeric_limits<int64_t>::max();
-    int64_t appendedFromLine_ = NoLine;
+    // The start of the first line that appends changed since the last refresh, or -1.
+    qsizetype repaintFrom_ = -1;
 
     QTimer refreshTimer_;
     QTimer blinkTimer_;

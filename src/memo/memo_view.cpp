@@ -158,7 +158,7 @@ void MemoEdit::Refresh()
 {
     refreshTimer_.stop();
     AnnounceAppended();
-    appendedFromLine_ = NoLine;
+    repaintFrom_ = -1;
     SyncScrollBar();
     viewport()->update();
 }
@@ -167,10 +167,11 @@ void MemoEdit::ShowAppended()
 {
     AnnounceAppended();
     SyncScrollBar();
-    const int64_t first = std::exchange(appendedFromLine_, NoLine);
-    if (first == NoLine)
+    const qsizetype from = std::exchange(repaintFrom_, -1);
+    if (from < 0)
         return;
-    const int64_t y = std::max<int64_t>(0, Margin + (first - topLine_) * measure_.LineHeight());
+    const int64_t rows = layout_.LineOf(from) - topLine_;
+    const int64_t y = std::max<int64_t>(0, Margin + rows * measure_.LineHeight());
     // Lines that begin below the view show nothing.
     if (y < viewport()->height())
         viewport()->update(0, int(y), viewport()->width(), viewport()->height() - int(y));

@@ -3,6 +3,7 @@
 #include "memo/utf16.h"
 
 #include <algorithm>
+#include <utility>
 
 WrapLayout::WrapLayout(const TextBuffer& text, WidthFunction width)
     : text_(text), measure_(std::move(width))
@@ -17,6 +18,7 @@ void WrapLayout::SetWidth(double width)
 
 void WrapLayout::Rewrap()
 {
+    unwrappedFrom_ = -1;
     spaceWidth_ = measure_(u" ");
     starts_.assign(1, 0);
     WrapToEnd(0);
@@ -24,6 +26,7 @@ void WrapLayout::Rewrap()
 
 int64_t WrapLayout::LineLimit(int64_t line) const
 {
+    Settle();
     return line + 1 < LineCount() ? starts_[size_t(line + 1)] : text_.Size();
 }
 
@@ -40,6 +43,7 @@ int64_t WrapLayout::LineEnd(int64_t line) const
 
 int64_t WrapLayout::LineOf(int64_t pos) const
 {
+    Settle();
     auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
     return int64_t(it - starts_.begin()) - 1;
 }
@@ -99,7 +103,7 @@ int64_t WrapLayout::FitChars(int64_t pos, int64_t end, double room) const
     return i;
 }
 
-int64_t WrapLayout::WrapLine(Cursor c)
+int64_t WrapLayout::WrapLine(Cursor c) const
 {
     const int64_t size = text_.Size();
     tail_ = c;
@@ -137,7 +141,7 @@ int64_t WrapLayout::WrapLine(Cursor c)
     return -1;
 }
 
-void WrapLayout::WrapToEnd(int64_t line)
+void WrapLayout::WrapToEnd(int64_t line) const
 {
     starts_.resize(size_t(line + 1));
     int64_t start = starts_.back();
@@ -153,9 +157,16 @@ void WrapLayout::WrapToEnd(int64_t line)
 
 void WrapLayout::Appended(int64_t oldSize)
 {
-    // A LF appended to a CR joins the line break of the line before.
+    if (unwrappedFrom_ < 0)
+        unwrappedFrom_ = oldSize;
+}
+
+void WrapLayout::WrapAppended() const
+{
+    const int64_t oldSize = std::exchange(unwrappedFrom_, -1);
+    // A LF appended to a CR joins its line break: wrapped anew from the line the CR ends.
     if (oldSize > 0 && text_.At(oldSize - 1) == u'\r') {
-        Edited(oldSize, 0, text_.Size() - oldSize);
+        WrapToEnd(LineOf(oldSize - 1));
         return;
     }
     // Appending only widens the last word, so no line before the last one changes.

@@ -27,14 +27,31 @@ class WrapLayout
     double Width() const { return width_; }
     // Re-wraps everything, after the text was replaced.
     void Rewrap();
-    // The text grew at its end from oldSize: re-wraps from the last line on.
+    // The text grew at its end from oldSize. The new text is wrapped, from the last line on, when
+    // the lines are next asked for: the many appends of a stream between two looks at the lines
+    // are wrapped in one go, each word measured once. Until then the text may change only by
+    // further appends; before any other change, call Settle.
     void Appended(int64_t oldSize);
+    // Wraps the appended text now.
+    void Settle() const
+    {
+        if (unwrappedFrom_ >= 0)
+            WrapAppended();
+    }
     // [pos, pos + removed) was replaced by inserted units: re-wraps from the line before the
     // edited word until the breaks fall where they fell before.
     void Edited(int64_t pos, int64_t removed, int64_t inserted);
 
-    int64_t LineCount() const { return int64_t(starts_.size()); }
-    int64_t LineStart(int64_t line) const { return starts_[size_t(line)]; }
+    int64_t LineCount() const
+    {
+        Settle();
+        return int64_t(starts_.size());
+    }
+    int64_t LineStart(int64_t line) const
+    {
+        Settle();
+        return starts_[size_t(line)];
+    }
     // End of the line's content: before its line break, if any.
     int64_t LineEnd(int64_t line) const;
     // Start of the next line, or the text's size for the last line.
@@ -52,11 +69,12 @@ class WrapLayout
         double x;
     };
 
+    void WrapAppended() const;
     // Wraps one line from c. Returns the start of the next line, or -1 when the text ends on this
     // line; then tail_ holds a cursor at the line's last token, from which an append resumes.
-    int64_t WrapLine(Cursor c);
+    int64_t WrapLine(Cursor c) const;
     // Wraps from line `line` (whose start is kept) to the end of the text.
-    void WrapToEnd(int64_t line);
+    void WrapToEnd(int64_t line) const;
     // End of the word at pos, looking no further than limit.
     int64_t WordEnd(int64_t pos, int64_t limit = INT64_MAX) const;
     // The end and width of the word at pos. A word longer than WholeWordLimit units is measured
@@ -72,8 +90,11 @@ class WrapLayout
     WidthFunction measure_;
     double width_ = 0;
     double spaceWidth_ = 0;
-    std::vector<int64_t> starts_{0};
-    Cursor tail_{0, 0, 0};
-    bool tailValid_ = false;
+    // The wrap proper; it changes when text appended earlier is wrapped, in const accessors too.
+    mutable std::vector<int64_t> starts_{0};
+    mutable Cursor tail_{0, 0, 0};
+    mutable bool tailValid_ = false;
+    // Where the text not yet wrapped begins, or -1.
+    mutable int64_t unwrappedFrom_ = -1;
     mutable std::u16string scratch_;
 };

@@ -117,12 +117,14 @@ TEST(WrapLayout, IncrementalWrapMatchesWrapFromScratch)
                 mirror += piece;
                 layout.Appended(size);
             } else if (op < 7) {
+                layout.Settle();
                 const int64_t pos = std::uniform_int_distribution<int64_t>(0, size)(rng);
                 const std::u16string piece = RandomPiece(rng, 8);
                 buffer.Insert(pos, piece);
                 mirror.insert(size_t(pos), piece);
                 layout.Edited(pos, 0, int64_t(piece.size()));
             } else if (op < 9 && size > 0) {
+                layout.Settle();
                 const int64_t pos = std::uniform_int_distribution<int64_t>(0, size - 1)(rng);
                 const int64_t count =
                     std::min<int64_t>(size - pos, std::uniform_int_distribution<int>(1, 12)(rng));
@@ -133,6 +135,10 @@ TEST(WrapLayout, IncrementalWrapMatchesWrapFromScratch)
                 width = std::uniform_int_distribution<int>(5, 120)(rng);
                 layout.SetWidth(width);
             }
+            // The lines are looked at only now and then, so appends pile up unwrapped before
+            // the look, an edit or a new width.
+            if (rng() % 3 != 0 && step + 1 < 300)
+                continue;
             ASSERT_EQ(buffer.Substring(0, buffer.Size()), mirror) << "seed " << seed;
             ASSERT_EQ(Starts(layout), WrapFromScratch(mirror, width))
                 << "seed " << seed << " step " << step << " op " << op << " text ["
