@@ -117,6 +117,22 @@ void InstallMemoAccessibleFactory()
 namespace {
 AccessibilityReceiver receiverForTests = nullptr;
 
+// Whether assistive technology is active, kept up to date by Qt: it is asked on every append, so
+// it must cost no more than reading a flag.
+class ActiveFlag : public QAccessible::ActivationObserver
+{
+  public:
+    ActiveFlag() : active(QAccessible::isActive()) { QAccessible::installActivationObserver(this); }
+    void accessibilityActiveChanged(bool isActive) override { active = isActive; }
+    bool active;
+};
+
+bool AssistiveTechnologyActive()
+{
+    static ActiveFlag flag;
+    return flag.active;
+}
+
 void Send(QAccessibleEvent& notice)
 {
     if (receiverForTests)
@@ -128,7 +144,7 @@ void Send(QAccessibleEvent& notice)
 
 bool AccessibilityListens()
 {
-    return receiverForTests || QAccessible::isActive();
+    return receiverForTests || AssistiveTechnologyActive();
 }
 
 void ReceiveAccessibilityNotices(AccessibilityReceiver receiver)

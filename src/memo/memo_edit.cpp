@@ -149,11 +149,23 @@ void MemoEdit::TextWasChanged(qsizetype pos, std::u16string_view removed,
     EmitTextChanged();
 }
 
-void MemoEdit::EmitTextChanged()
+static QMetaMethod TextChangedSignal()
 {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&MemoEdit::TextChanged);
-    if (isSignalConnected(signal))
+    return signal;
+}
+
+void MemoEdit::EmitTextChanged()
+{
+    if (textChangedWatched_.load(std::memory_order_relaxed) &&
+        isSignalConnected(TextChangedSignal()))
         emit TextChanged();
+}
+
+void MemoEdit::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == TextChangedSignal())
+        textChangedWatched_.store(true, std::memory_order_relaxed);
 }
 
 void MemoEdit::SettleAppends()

@@ -12,6 +12,7 @@
 #include <QStringView>
 #include <QTimer>
 
+#include <atomic>
 #include <string_view>
 
 class QMenu;
@@ -98,6 +99,7 @@ class MemoEdit : public QAbstractScrollArea
     void contextMenuEvent(QContextMenuEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void connectNotify(const QMetaMethod& signal) override;
 
   private:
     // Space around the text inside the viewport, in pixels.
@@ -192,6 +194,8 @@ class MemoEdit : public QAbstractScrollArea
     qsizetype unannouncedFrom_ = -1;
     // The start of the first line that appends changed since the last refresh, or -1.
     qsizetype repaintFrom_ = -1;
+    // Whether anything ever connected to TextChanged; until then not even the check is paid for.
+    std::atomic<bool> textChangedWatched_ = false;
 
     QTimer refreshTimer_;
     QTimer blinkTimer_;

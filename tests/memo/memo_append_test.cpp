@@ -138,6 +138,18 @@ TEST_F(MemoAppendTest, AccessibilityNoticesKeepAScreenReadersCopyOfTheText)
     }
 }
 
+// Whether to announce is asked on every append, so the answer is kept; it must follow assistive
+// technology that starts or stops while the program runs.
+TEST(AccessibilityListens, FollowsAssistiveTechnologyStartingAndStopping)
+{
+    const bool before = AccessibilityListens();
+    QAccessible::setActive(true);
+    EXPECT_TRUE(AccessibilityListens());
+    QAccessible::setActive(false);
+    EXPECT_FALSE(AccessibilityListens());
+    QAccessible::setActive(before);
+}
+
 TEST_F(MemoAppendTest, AppendsAreAnnouncedOncePerRefresh)
 {
     const AccessibleListener listener;
