@@ -172,6 +172,33 @@ TEST_F(MemoAppendTest, AppendsAreAnnouncedOncePerRefresh)
     EXPECT_TRUE(AccessibleListener::truthful);
 }
 
+// Appends are wrapped when the lines are next looked at; an edit before that look must not lose
+// them.
+TEST_F(MemoAppendTest, AnEditRightAfterAppendsWrapsAsAFreshTextWould)
+{
+    MemoEdit fresh(&window);
+    fresh.setGeometry(memo.geometry());
+    fresh.show();
+    QCoreApplication::processEvents();
+    const std::function<void()> edits[] = {
+        [&] { memo.InsertText(QStringLiteral("x")); },
+        [&] {
+            memo.SetSelStart(40);
+            memo.SetSelLength(3);
+            memo.DeleteSelection();
+        },
+    };
+    for (const auto& edit : edits) {
+        memo.SetText(LongText().left(2000));
+        for (int i = 0; i < 200; ++i)
+            memo.Append(u" 12345");
+        edit();
+        fresh.SetText(memo.Text());
+        for (qsizetype pos : {qsizetype(0), qsizetype(1000), memo.Length() / 2, memo.Length()})
+            EXPECT_EQ(memo.CharacterRect(pos), fresh.CharacterRect(pos)) << pos;
+    }
+}
+
 TEST_F(MemoAppendTest, AppendsBelowTheViewRepaintNothing)
 {
     memo.clearFocus();
