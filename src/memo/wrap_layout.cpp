@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+// Appended text waits to be wrapped until this many code units have piled up.
+constexpr int64_t AppendChunk = 4096;
+} // namespace
+
 WrapLayout::WrapLayout(const TextBuffer& text, WidthFunction width)
     : text_(text), measure_(std::move(width))
 {
@@ -159,6 +164,9 @@ void WrapLayout::Appended(int64_t oldSize)
 {
     if (unwrappedFrom_ < 0)
         unwrappedFrom_ = oldSize;
+    // A stream is wrapped a chunk at a time, so that little is left to wrap when it ends.
+    if (text_.Size() - unwrappedFrom_ >= AppendChunk)
+        WrapAppended();
 }
 
 void WrapLayout::WrapAppended() const

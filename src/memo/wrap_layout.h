@@ -28,9 +28,9 @@ class WrapLayout
     // Re-wraps everything, after the text was replaced.
     void Rewrap();
     // The text grew at its end from oldSize. The new text is wrapped, from the last line on, when
-    // the lines are next asked for: the many appends of a stream between two looks at the lines
-    // are wrapped in one go, each word measured once. Until then the text may change only by
-    // further appends; before any other change, call Settle.
+    // the lines are next asked for or a few thousand units have piled up: the many appends of a
+    // stream are wrapped in batches, each word measured once. Until then the text may change only
+    // by further appends; before any other change, call Settle.
     void Appended(int64_t oldSize);
     // Wraps the appended text now.
     void Settle() const
