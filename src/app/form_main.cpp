@@ -36,7 +36,7 @@ constexpr QSize DesignedFrameSize(624, 420);
 constexpr QSize DesignedClientSize(616, 386);
 constexpr int TickerPeriodMs = 1;
 // The caption reaches the window system at most this often; a display shows no more.
-constexpr qint64 CaptionIntervalMs = 16;
+constexpr int CaptionIntervalMs = 16;
 
 // Where a file is read before it becomes the list, so that a failed or cancelled load leaves
 // Numbers as shown. Static: 800 KB would not belong on the stack, where a few Opens nested in
@@ -91,7 +91,11 @@ TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), di
     EditCount->setAccessibleName(QStringLiteral("Количество"));
 
     captionTimer_.setSingleShot(true);
-    connect(&captionTimer_, &QTimer::timeout, this, &TFormMain::FlushCaption);
+    captionTimer_.setInterval(CaptionIntervalMs);
+    connect(&captionTimer_, &QTimer::timeout, this, [this] {
+        captionHeld_ = false;
+        FlushCaption();
+    });
 
     setTabOrder(ButtonOPen, MemoOut);
     setTabOrder(MemoOut, ButtonSolve);
@@ -185,22 +189,20 @@ void TFormMain::FitDesignedFrame()
     resize(DesignedFrameSize - frame);
 }
 
-void TFormMain::SetCaption(const QString& text)
+void TFormMain::SetCaption(int position)
 {
-    pendingCaption_ = text;
-    const qint64 sinceLast = captionClock_.isValid() ? captionClock_.elapsed() : CaptionIntervalMs;
-    if (sinceLast >= CaptionIntervalMs)
+    pendingCaption_ = position;
+    if (!captionHeld_)
         FlushCaption();
-    else if (!captionTimer_.isActive())
-        captionTimer_.start(static_cast<int>(CaptionIntervalMs - sinceLast));
 }
 
 void TFormMain::FlushCaption()
 {
-    captionTimer_.stop();
-    captionClock_.start();
-    if (!pendingCaption_.isNull())
-        setWindowTitle(std::exchange(pendingCaption_, QString()));
+    if (!pendingCaption_)
+        return;
+    setWindowTitle(Decimal(*std::exchange(pendingCaption_, std::nullopt)));
+    captionHeld_ = true;
+    captionTimer_.start();
 }
 
 void TFormMain::SetStatus(const QString& text)
@@ -231,7 +233,7 @@ void TFormMain::ButtonFillClick()
     for (int k = 0; k < count; ++k) {
         PumpStep();
         Numbers[k] = FillValueFromFraction(Generator.NextFraction());
-        SetCaption(Decimal(k));
+        SetCaption(k);
     }
     FlushCaption();
     SetStatus(QStringLiteral("Массив заполнился за ") + Decimal(ElapsedMs) + QStringLiteral(" мс"));

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/dialogs.h"
@@ -70,10 +70,10 @@ class TFormMain : public QWidget
 
   private:
     void SetStatus(const QString& text);
-    // Sets the caption, passing it on to the window system at the display rate: Fill sets it once
-    // per value, and a title change per value would flood the window manager. FlushCaption
-    // passes on the latest one at once.
-    void SetCaption(const QString& text);
+    // Sets the caption to a position, passing it on to the window system at the display rate:
+    // Fill sets it once per value, and a title change per value would flood the window manager.
+    // Its text is made only when it is passed on. FlushCaption passes on the latest one at once.
+    void SetCaption(int position);
     void FlushCaption();
     void FitDesignedFrame();
     void PrintList();
@@ -86,7 +86,8 @@ class TFormMain : public QWidget
     bool loading_ = false;
     bool closePending_ = false;
     bool frameFitted_ = false;
-    QString pendingCaption_;
-    QElapsedTimer captionClock_;
+    std::optional<int> pendingCaption_;
+    // Set for the interval after a caption went out; captions set meanwhile wait for the timer.
+    bool captionHeld_ = false;
     QTimer captionTimer_;
 };

@@ -198,6 +198,7 @@ class MemoEdit : public QAbstractScrollArea
     std::atomic<bool> textChangedWatched_ = false;
 
     QTimer refreshTimer_;
+    bool refreshScheduled_ = false;
     QTimer blinkTimer_;
     bool caretShown_ = true;
     bool dragging_ = false;

@@ -157,6 +157,7 @@ void MemoEdit::ScrollToPosition(qsizetype pos)
 void MemoEdit::Refresh()
 {
     refreshTimer_.stop();
+    refreshScheduled_ = false;
     AnnounceAppended();
     repaintFrom_ = -1;
     SyncScrollBar();
@@ -165,6 +166,7 @@ void MemoEdit::Refresh()
 
 void MemoEdit::ShowAppended()
 {
+    refreshScheduled_ = false;
     AnnounceAppended();
     SyncScrollBar();
     const qsizetype from = std::exchange(repaintFrom_, -1);
@@ -179,8 +181,11 @@ void MemoEdit::ShowAppended()
 
 void MemoEdit::ScheduleRefresh()
 {
-    if (!refreshTimer_.isActive())
+    // A flag of its own rather than the timer's state: this runs on every append.
+    if (!refreshScheduled_) {
+        refreshScheduled_ = true;
         refreshTimer_.start();
+    }
 }
 
 void MemoEdit::scrollContentsBy(int, int)

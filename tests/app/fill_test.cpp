@@ -3,9 +3,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWindow>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 #include "window_fixture.h"
 
@@ -60,6 +62,30 @@ TEST_F(WindowTest, TheWindowIsShownAndAFillPrintsIntoIt)
     EXPECT_EQ(NumberCount, 300);
     EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 300));
     EXPECT_TRUE(form->ButtonSolve->isEnabled());
+}
+
+// The caption shows the position as the Fill goes, at the display rate rather than per value.
+TEST_F(WindowTest, FillCountsInTheCaptionAsItGoes)
+{
+    QStringList titles;
+    QObject::connect(form.get(), &QWidget::windowTitleChanged,
+                     [&](const QString& title) { titles << title; });
+    // Once the Fill is under way, one of its steps lets the display interval pass.
+    QTimer slowStep;
+    int steps = 0;
+    QObject::connect(&slowStep, &QTimer::timeout, [&] {
+        if (++steps == 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    });
+    slowStep.start(0);
+    Fill(QString::number(MaxNumbers));
+    slowStep.stop();
+    ASSERT_GE(titles.size(), 3) << titles.join(' ').toStdString();
+    EXPECT_EQ(titles.front(), QString("0"));
+    EXPECT_EQ(titles.back(), QString::number(MaxNumbers - 1));
+    EXPECT_GT(titles[1].toInt(), 0);
+    EXPECT_LT(titles[1].toInt(), MaxNumbers - 1);
+    EXPECT_LT(titles.size(), 100);
 }
 
 TEST_F(WindowTest, FillMakesPrintsAndReportsAList)
