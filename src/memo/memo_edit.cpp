@@ -164,6 +164,7 @@ void MemoEdit::EmitTextChanged()
 
 void MemoEdit::connectNotify(const QMetaMethod& signal)
 {
+    QAbstractScrollArea::connectNotify(signal);
     if (signal == TextChangedSignal())
         textChangedWatched_.store(true, std::memory_order_relaxed);
 }
