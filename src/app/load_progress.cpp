@@ -49,6 +49,9 @@ bool LoadProgressWindow::Step(const LoadProgress& progress)
 
 void LoadProgressWindow::Show()
 {
+    // What came in while the load was silent is handled first, as it would be after a short load:
+    // once the modal window blocks the main window, Qt would drop a request to close it.
+    QCoreApplication::processEvents();
     window_ = std::make_unique<QDialog>(parent_);
     QDialog& window = *window_;
     window.setWindowTitle(ApplicationTitle());

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <fcntl.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,4 +243,25 @@ TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
         EXPECT_FALSE(form->ButtonSolve->isEnabled());
     }
     close(silentWriter);
+}
+
+// A close asked for while a load is still silent waits, like a display connection's, for the
+// next processing of events; it must not be lost once the progress window blocks the main window.
+TEST_F(OpenTest, AskingToCloseDuringALoadClosesTheWindowAfterIt)
+{
+    QMetaObject::invokeMethod(
+        form.get(),
+        [this] {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                form->windowHandle());
+        },
+        Qt::QueuedConnection);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            window->reject();
+    });
+    cancel.start(10);
+    Open("/dev/zero");
+    EXPECT_FALSE(form->isVisible());
 }
