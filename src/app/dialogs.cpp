@@ -254,11 +254,18 @@ void MessageBox::showEvent(QShowEvent* event)
     const QScreen* s = screen();
     if (!s)
         return;
-    // Where the frame turns out taller than allowed for, the text area gives up the difference.
-    const int excess = frameGeometry().height() - s->availableGeometry().height();
-    if (auto* area = findChild<MemoEdit*>("text"); area && excess > 0) {
-        area->setFixedHeight(area->height() - excess);
-        adjustSize();
+    if (auto* area = findChild<MemoEdit*>("text")) {
+        // Where the frame turns out taller than allowed for, the text area gives up the
+        // difference; a text of a few lines (one word too long for a line) keeps only their height.
+        const int excess = std::max(0, frameGeometry().height() - s->availableGeometry().height());
+        const int textHeight =
+            area->CharacterRect(area->Length()).bottom() + 1 + area->CharacterRect(0).top();
+        const int height = std::min(area->height() - excess,
+                                    textHeight + area->height() - area->viewport()->height());
+        if (height < area->height()) {
+            area->setFixedHeight(height);
+            adjustSize();
+        }
     }
     QRect frame = frameGeometry();
     frame.moveCenter(s->availableGeometry().center());

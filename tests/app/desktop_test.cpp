@@ -208,6 +208,22 @@ TEST(MessageBoxTest, ATextTooLongForTheScreenScrollsInABoxThatFitsIt)
     EXPECT_FALSE(box.isVisible()) << "Enter reaches the OK button";
 }
 
+// A count text of one long word (a pasted number) needs the area, since a word longer than a line
+// does not fit a label, but only a few of its lines: the box is no taller than they are.
+TEST(MessageBoxTest, AFewLinesOfALongWordTakeNoMoreHeightThanTheyNeed)
+{
+    const QString text = "'" + QString(300, u'9') + "' is not a valid integer value.";
+    MessageBox box(nullptr, "tarveko", text, MessageBox::Icon::Stop);
+    box.show();
+    QApplication::processEvents();
+    auto* area = box.findChild<MemoEdit*>("text");
+    ASSERT_NE(area, nullptr);
+    const int textBottom = area->CharacterRect(area->Length()).bottom();
+    EXPECT_GT(textBottom, area->CharacterRect(0).bottom()) << "the word wraps";
+    EXPECT_LT(textBottom, area->viewport()->height()) << "every line is in view";
+    EXPECT_LT(box.height(), box.screen()->availableGeometry().height() / 2);
+}
+
 // A one-digit text must not squeeze the box until the frame cuts its caption.
 TEST(MessageBoxTest, LeavesRoomForItsCaption)
 {
