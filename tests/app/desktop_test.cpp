@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
+#include <cstdio>
 #include <fstream>
 
 #include "app/platform.h"
@@ -53,7 +54,10 @@ TEST_F(DropTest, AFileWhoseNameIsNotUtf8Opens)
     QMimeData data;
     data.setData("text/uri-list",
                  "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n");
-    ASSERT_TRUE(Drop(data));
+    const bool accepted = Drop(data);
+    // The temporary folder cannot remove a name that is not UTF-8, and would stay behind.
+    std::remove(path.c_str());
+    ASSERT_TRUE(accepted);
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.value(0).toStdString();
     EXPECT_EQ(NumberCount, 2);
     EXPECT_EQ(form->MemoOut->Text(), QString(" 7 8"));
