@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -75,87 +74,6 @@ bool FitsIn(const QFontMetrics& metrics, const QString& text, int width, int hei
     }
 }
 
-// Keeps the output text control read-only: only the keys that move the caret or select reach
-// it (Ctrl+C, Enter and Esc go on to the box), input methods, middle-button pastes and the
-// editing context menu are kept away.
-class ReadOnlyText : public QObject
-{
-  public:
-    explicit ReadOnlyText(MemoEdit& text) : QObject(&text), text_(text)
-    {
-        text.installEventFilter(this);
-        text.viewport()->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            if (IsReadingKey(*static_cast<QKeyEvent*>(event)))
-                return false;
-            event->ignore(); // on to the box
-            return true;
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-            return static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton;
-        case QEvent::InputMethod:
-            return true;
-        case QEvent::ContextMenu:
-            ShowMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        default:
-            return false;
-        }
-    }
-
-  private:
-    static bool IsReadingKey(const QKeyEvent& key)
-    {
-        static const QKeySequence::StandardKey reading[] = {
-            QKeySequence::MoveToNextChar,
-            QKeySequence::MoveToPreviousChar,
-            QKeySequence::MoveToNextWord,
-            QKeySequence::MoveToPreviousWord,
-            QKeySequence::MoveToNextLine,
-            QKeySequence::MoveToPreviousLine,
-            QKeySequence::MoveToNextPage,
-            QKeySequence::MoveToPreviousPage,
-            QKeySequence::MoveToStartOfLine,
-            QKeySequence::MoveToEndOfLine,
-            QKeySequence::MoveToStartOfDocument,
-            QKeySequence::MoveToEndOfDocument,
-            QKeySequence::SelectNextChar,
-            QKeySequence::SelectPreviousChar,
-            QKeySequence::SelectNextWord,
-            QKeySequence::SelectPreviousWord,
-            QKeySequence::SelectNextLine,
-            QKeySequence::SelectPreviousLine,
-            QKeySequence::SelectNextPage,
-            QKeySequence::SelectPreviousPage,
-            QKeySequence::SelectStartOfLine,
-            QKeySequence::SelectEndOfLine,
-            QKeySequence::SelectStartOfDocument,
-            QKeySequence::SelectEndOfDocument,
-            QKeySequence::SelectAll,
-        };
-        return std::any_of(std::begin(reading), std::end(reading),
-                           [&key](QKeySequence::StandardKey k) { return key.matches(k); });
-    }
-
-    void ShowMenu(QPoint at)
-    {
-        QMenu menu;
-        menu.addAction(QStringLiteral("Копировать"), &text_, &MemoEdit::Copy)
-            ->setEnabled(text_.SelLength() > 0);
-        menu.addAction(QStringLiteral("Выделить все"), &text_, &MemoEdit::SelectAll);
-        menu.exec(at);
-    }
-
-    MemoEdit& text_;
-};
-
 } // namespace
 
 MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon)
@@ -208,7 +126,8 @@ MessageBox::MessageBox(QWidget* parent, const QString& caption, const QString& t
         area->setFixedSize(widest, tallest); // before the text, so it is wrapped once
         area->SetCapacity(std::max(area->Capacity(), text.size()));
         area->SetText(text);
-        new ReadOnlyText(*area);
+        // Keys it has no use for (Enter, Esc, Copy with nothing selected) go on to the box.
+        area->SetReadOnly(true);
         row->addWidget(area, 1);
         ok->setFocus();
         return;

@@ -19,7 +19,7 @@ class MemoAccessible : public QAccessibleWidget,
     {
         if (type == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::EditableTextInterface)
+        if (type == QAccessible::EditableTextInterface && !Memo()->ReadOnly())
             return static_cast<QAccessibleEditableTextInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
@@ -27,7 +27,8 @@ class MemoAccessible : public QAccessibleWidget,
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
-        s.editable = true;
+        s.editable = !Memo()->ReadOnly();
+        s.readOnly = Memo()->ReadOnly();
         s.multiLine = true;
         s.selectableText = true;
         return s;
@@ -180,5 +181,17 @@ void AnnounceWholeText(QObject* memo, const QString& oldText, const QString& new
     if (!AccessibilityListens())
         return;
     QAccessibleTextUpdateEvent event(memo, 0, oldText, newText);
+    Send(event);
+}
+
+void AnnounceReadOnlyChanged(QObject* memo)
+{
+    if (!AccessibilityListens())
+        return;
+    // The notice names the states that changed; a listener asks for their values.
+    QAccessible::State changed;
+    changed.readOnly = true;
+    changed.editable = true;
+    QAccessibleStateChangeEvent event(memo, changed);
     Send(event);
 }

@@ -24,3 +24,5 @@ void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
                   std::u16string_view inserted);
 // The whole text was replaced.
 void AnnounceWholeText(QObject* memo, const QString& oldText, const QString& newText);
+// The text became read-only, or editable again.
+void AnnounceReadOnlyChanged(QObject* memo);

@@ -142,6 +142,20 @@ void MemoEdit::SetCapacity(qsizetype capacity)
     capacity_ = std::max<qsizetype>(0, capacity);
 }
 
+void MemoEdit::SetReadOnly(bool readOnly)
+{
+    if (readOnly == readOnly_)
+        return;
+    readOnly_ = readOnly;
+    // Input methods compose only into a text that takes their result; Qt resets a running one.
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    if (readOnly && !preedit_.isEmpty()) {
+        preedit_.clear();
+        viewport()->update();
+    }
+    AnnounceReadOnlyChanged(this);
+}
+
 void MemoEdit::TextWasChanged(qsizetype pos, std::u16string_view removed,
                               std::u16string_view inserted)
 {
@@ -188,6 +202,8 @@ void MemoEdit::AnnounceAppended()
 
 bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind)
 {
+    if (readOnly_)
+        return false;
     const qsizetype newLength = Length() - removed + text.size();
     if (newLength > capacity_ && newLength > Length()) {
         QApplication::beep();
@@ -233,14 +249,19 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     Refresh();
 }
 
+// The history is kept while read-only, so undo and redo refuse before taking a step from it.
 void MemoEdit::Undo()
 {
+    if (readOnly_)
+        return;
     if (const EditStep* step = history_.TakeUndo())
         ApplyStep(*step, true);
 }
 
 void MemoEdit::Redo()
 {
+    if (readOnly_)
+        return;
     if (const EditStep* step = history_.TakeRedo())
         ApplyStep(*step, false);
 }
@@ -343,7 +364,8 @@ void MemoEdit::Copy() const
 
 void MemoEdit::Cut()
 {
-    if (SelLength() == 0)
+    // Read-only, a cut copies nothing either, as it removes nothing.
+    if (readOnly_ || SelLength() == 0)
         return;
     Copy();
     DeleteSelection();
@@ -384,14 +406,20 @@ QMenu* MemoEdit::CreateContextMenu(QWidget* parent)
         action->setEnabled(enabled);
         action->setObjectName(text);
     };
-    add(QStringLiteral("Отменить"), QKeySequence::Undo, CanUndo(), &MemoEdit::Undo);
-    add(QStringLiteral("Повторить"), QKeySequence::Redo, CanRedo(), &MemoEdit::Redo);
-    menu->addSeparator();
-    add(QStringLiteral("Вырезать"), QKeySequence::Cut, selected, &MemoEdit::Cut);
+    // Read-only, only the entries that do not edit are offered.
+    const bool editable = !readOnly_;
+    if (editable) {
+        add(QStringLiteral("Отменить"), QKeySequence::Undo, CanUndo(), &MemoEdit::Undo);
+        add(QStringLiteral("Повторить"), QKeySequence::Redo, CanRedo(), &MemoEdit::Redo);
+        menu->addSeparator();
+        add(QStringLiteral("Вырезать"), QKeySequence::Cut, selected, &MemoEdit::Cut);
+    }
     add(QStringLiteral("Копировать"), QKeySequence::Copy, selected, &MemoEdit::Copy);
-    add(QStringLiteral("Вставить"), QKeySequence::Paste,
-        !QGuiApplication::clipboard()->text().isEmpty(), &MemoEdit::Paste);
-    add(QStringLiteral("Удалить"), QKeySequence::Delete, selected, &MemoEdit::DeleteSelection);
+    if (editable) {
+        add(QStringLiteral("Вставить"), QKeySequence::Paste,
+            !QGuiApplication::clipboard()->text().isEmpty(), &MemoEdit::Paste);
+        add(QStringLiteral("Удалить"), QKeySequence::Delete, selected, &MemoEdit::DeleteSelection);
+    }
     menu->addSeparator();
     add(QStringLiteral("Выделить все"), QKeySequence::SelectAll, Length() > 0,
         &MemoEdit::SelectAll);

@@ -47,6 +47,13 @@ class MemoEdit : public QAbstractScrollArea
     bool Append(QStringView suffix);
     qsizetype Length() const;
 
+    // Read-only, the user can move the caret, select, copy and scroll, but no edit of theirs
+    // reaches the text: keys that edit go on to the parent, the context menu offers no edits,
+    // input methods are off. The program's own SetText, Append and Clear still work, and so
+    // does the undo history kept from before, once the control is editable again.
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const { return readOnly_; }
+
     qsizetype Capacity() const;
     // Text already beyond a lowered capacity stays; only growth is refused.
     void SetCapacity(qsizetype capacity);
@@ -63,10 +70,12 @@ class MemoEdit : public QAbstractScrollArea
     QString TextRange(qsizetype from, qsizetype to) const;
     void SelectAll();
     void Copy() const;
+    // The user's edits: none of them change a read-only text.
     void Cut();
     void Paste();
     void DeleteSelection();
-    // Replaces the selection by text as the user's typing would; false when over capacity.
+    // Replaces the selection by text as the user's typing would; false when over capacity or
+    // read-only.
     bool InsertText(const QString& text);
     void Undo();
     void Redo();
@@ -110,7 +119,8 @@ class MemoEdit : public QAbstractScrollArea
     // --- text and edits (memo_edit.cpp) ---
     // Replaces the whole text without the equality shortcut.
     void ReplaceAll(std::u16string_view text);
-    // Replaces [pos, pos + removed) by text as a user edit; false when over capacity.
+    // Replaces [pos, pos + removed) by text as a user edit; false when over capacity or
+    // read-only. Every user edit other than undo and redo ends here.
     bool ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind);
     bool InsertAtCaret(QStringView text, EditKind kind);
     void ApplyStep(const EditStep& step, bool undo);
@@ -166,6 +176,8 @@ class MemoEdit : public QAbstractScrollArea
     void RestartBlink();
 
     // --- keys, input method and mouse (memo_input.cpp) ---
+    // Whether a key's command does anything here; read-only, the others go on to the parent.
+    bool Runs(KeyCommand command) const;
     void RunCommand(KeyCommand command);
     void MoveCaret(EditorCommand move, bool select);
     // Deletes the selection if there is one, else [from, to).
@@ -182,6 +194,7 @@ class MemoEdit : public QAbstractScrollArea
     WrapLayout layout_;
     EditHistory history_;
     qsizetype capacity_ = DefaultCapacity;
+    bool readOnly_ = false;
     qsizetype anchor_ = 0;
     qsizetype caret_ = 0;
     bool caretAtLineEnd_ = false;

@@ -18,7 +18,8 @@
 
 bool MemoEdit::event(QEvent* e)
 {
-    if (e->type() == QEvent::ShortcutOverride && ClaimsShortcut(*static_cast<QKeyEvent*>(e))) {
+    if (e->type() == QEvent::ShortcutOverride &&
+        ClaimsShortcut(*static_cast<QKeyEvent*>(e), readOnly_)) {
         e->accept();
         return true;
     }
@@ -27,15 +28,28 @@ bool MemoEdit::event(QEvent* e)
 
 void MemoEdit::keyPressEvent(QKeyEvent* e)
 {
-    if (const std::optional<KeyCommand> command = CommandOfKey(*e))
+    const std::optional<KeyCommand> command = CommandOfKey(*e);
+    if (command && Runs(*command))
         RunCommand(*command);
-    else if (TypesText(*e))
+    else if (!command && !readOnly_ && TypesText(*e))
         InsertAtCaret(e->text(), EditKind::Typing);
     else {
         QAbstractScrollArea::keyPressEvent(e);
         return;
     }
     e->accept();
+}
+
+// Read-only, a key that would change nothing here goes on to the parent, as in any read-only
+// control: a box takes Enter for its default button, and Copy with nothing selected for a copy
+// of its whole text.
+bool MemoEdit::Runs(KeyCommand command) const
+{
+    if (!readOnly_)
+        return true;
+    if (command.command == EditorCommand::Copy)
+        return SelLength() > 0;
+    return !EditsText(command.command);
 }
 
 void MemoEdit::RunCommand(KeyCommand command)
@@ -166,6 +180,10 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
 
 void MemoEdit::inputMethodEvent(QInputMethodEvent* e)
 {
+    if (readOnly_) {
+        e->ignore();
+        return;
+    }
     if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
         qsizetype from = SelStart(), removed = SelLength();
         if (removed == 0 && e->replacementLength() > 0) {
@@ -185,7 +203,9 @@ QVariant MemoEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     const qsizetype start = layout_.LineStart(line);
     switch (query) {
     case Qt::ImEnabled:
-        return true;
+        return !readOnly_;
+    case Qt::ImReadOnly:
+        return readOnly_;
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
     case Qt::ImFont:
@@ -226,7 +246,7 @@ void MemoEdit::mousePressEvent(QMouseEvent* e)
         dragging_ = true;
         wordDrag_ = false;
         SetCaret(pos, e->modifiers() & Qt::ShiftModifier, atLineEnd);
-    } else if (e->button() == Qt::MiddleButton &&
+    } else if (e->button() == Qt::MiddleButton && !readOnly_ &&
                QGuiApplication::clipboard()->supportsSelection()) {
         const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
         SetCaret(pos, false, atLineEnd);

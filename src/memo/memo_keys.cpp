@@ -101,10 +101,11 @@ bool TypesText(const QKeyEvent& e)
                        [](QChar c) { return c.unicode() >= 0x20 && c.unicode() != 0x7F; });
 }
 
-bool ClaimsShortcut(const QKeyEvent& e)
+bool ClaimsShortcut(const QKeyEvent& e, bool readOnly)
 {
     if (TypesText(e))
-        return true;
-    return std::any_of(std::begin(Bindings), std::end(Bindings),
-                       [&e](const KeyBinding& b) { return b.claimed && Matches(b, e); });
+        return !readOnly;
+    return std::any_of(std::begin(Bindings), std::end(Bindings), [&](const KeyBinding& b) {
+        return b.claimed && !(readOnly && EditsText(b.command.command)) && Matches(b, e);
+    });
 }

@@ -19,7 +19,7 @@ enum class EditorCommand {
     LineEnd,
     DocStart,
     DocEnd,
-    // Commands.
+    // Commands; from Cut on, every command edits the text.
     SelectAll,
     Copy,
     Cut,
@@ -39,6 +39,12 @@ constexpr bool IsCaretMove(EditorCommand c)
     return c <= EditorCommand::DocEnd;
 }
 
+// The commands a read-only control refuses.
+constexpr bool EditsText(EditorCommand c)
+{
+    return c >= EditorCommand::Cut;
+}
+
 struct KeyCommand
 {
     EditorCommand command;
@@ -49,5 +55,6 @@ struct KeyCommand
 std::optional<KeyCommand> CommandOfKey(const QKeyEvent& e);
 // Text that a key press types: printable, and not with Ctrl held.
 bool TypesText(const QKeyEvent& e);
-// Keys the control handles itself, which the window's shortcuts must not take.
-bool ClaimsShortcut(const QKeyEvent& e);
+// Keys the control handles itself, which the window's shortcuts must not take; a read-only
+// control claims no key that edits.
+bool ClaimsShortcut(const QKeyEvent& e, bool readOnly);
