@@ -78,6 +78,36 @@ class MemoAccessible : public QAccessibleWidget,
         return int(Memo()->PositionAt(Memo()->viewport()->mapFromGlobal(point)));
     }
     void scrollToSubstring(int start, int) override { Memo()->ScrollToPosition(start); }
+    // Lines are the wrapped lines on screen, as a screen reader reads them one by one; Qt's own
+    // answer would be the whole text, which a print makes one line of 440 thousand characters.
+    // Other units are Qt's.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                         int* end) const override
+    {
+        if (boundary != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
+        return Line(Memo()->LineRangeAt(offset), start, end);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                             int* end) const override
+    {
+        if (boundary != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end);
+        const qsizetype lineStart = Memo()->LineRangeAt(offset).first;
+        if (lineStart == 0)
+            return NoLine(start, end);
+        return Line(Memo()->LineRangeAt(lineStart - 1), start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                            int* end) const override
+    {
+        if (boundary != QAccessible::LineBoundary)
+            return QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end);
+        const qsizetype lineLimit = Memo()->LineRangeAt(offset).second;
+        if (lineLimit >= Memo()->Length())
+            return NoLine(start, end);
+        return Line(Memo()->LineRangeAt(lineLimit), start, end);
+    }
     QString attributes(int offset, int* start, int* end) const override
     {
         *start = *end = offset;
@@ -96,6 +126,17 @@ class MemoAccessible : public QAccessibleWidget,
 
   private:
     MemoEdit* Memo() const { return static_cast<MemoEdit*>(widget()); }
+    QString Line(std::pair<qsizetype, qsizetype> range, int* start, int* end) const
+    {
+        *start = int(range.first);
+        *end = int(range.second);
+        return Memo()->TextRange(range.first, range.second);
+    }
+    static QString NoLine(int* start, int* end)
+    {
+        *start = *end = -1;
+        return {};
+    }
 };
 
 QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object)

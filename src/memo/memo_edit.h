@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <string_view>
+#include <utility>
 
 class QMenu;
 
@@ -86,6 +87,8 @@ class MemoEdit : public QAbstractScrollArea
 
     // Geometry in viewport coordinates, for accessibility and input methods.
     QRect CharacterRect(qsizetype pos) const;
+    // The shown (wrapped) line that holds pos: from its start to the next line's start.
+    std::pair<qsizetype, qsizetype> LineRangeAt(qsizetype pos) const;
     qsizetype PositionAt(QPoint viewportPoint) const;
     void ScrollToPosition(qsizetype pos);
 

@@ -111,6 +111,12 @@ QRect MemoEdit::CharacterRect(qsizetype pos) const
     return QRect(int(x), y, std::max(1, int(std::ceil(w))), lineHeight);
 }
 
+std::pair<qsizetype, qsizetype> MemoEdit::LineRangeAt(qsizetype pos) const
+{
+    const int64_t line = layout_.LineOf(std::clamp<qsizetype>(pos, 0, Length()));
+    return {layout_.LineStart(line), layout_.LineLimit(line)};
+}
+
 // --- scrolling and repainting ---
 
 void MemoEdit::SetTopLine(int64_t line)

@@ -213,6 +213,43 @@ TEST_F(MemoEditTest, AccessibleTextInterface)
     EXPECT_EQ(end, 8);
 }
 
+TEST_F(MemoEditTest, AScreenReaderReadsTheShownLinesOneByOne)
+{
+    // One printed line of many values wraps onto many shown lines; a screen reader asking for
+    // the line at, before or after an offset gets one of those, not the whole text.
+    memo.SetText(LongText());
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(&memo)->textInterface();
+    ASSERT_NE(text, nullptr);
+    int start = -2, end = -2;
+    const QString first = text->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    ASSERT_EQ(start, 0);
+    ASSERT_GT(end, 0);
+    ASSERT_LT(end, 200);
+    EXPECT_EQ(first, memo.TextRange(0, end));
+    EXPECT_EQ(memo.CharacterRect(end).top(),
+              memo.CharacterRect(0).top() + memo.CharacterRect(0).height());
+
+    const int firstEnd = end;
+    const QString second = text->textAfterOffset(0, QAccessible::LineBoundary, &start, &end);
+    EXPECT_EQ(start, firstEnd);
+    EXPECT_EQ(second, memo.TextRange(start, end));
+    int atStart = -2, atEnd = -2;
+    text->textAtOffset(firstEnd + 1, QAccessible::LineBoundary, &atStart, &atEnd);
+    EXPECT_EQ(std::pair(atStart, atEnd), std::pair(start, end));
+    EXPECT_EQ(text->textBeforeOffset(firstEnd + 1, QAccessible::LineBoundary, &start, &end), first);
+    EXPECT_EQ(std::pair(start, end), std::pair(0, firstEnd));
+
+    // Nothing before the first line, nothing after the last.
+    EXPECT_TRUE(text->textBeforeOffset(3, QAccessible::LineBoundary, &start, &end).isEmpty());
+    EXPECT_EQ(std::pair(start, end), std::pair(-1, -1));
+    const int length = text->characterCount();
+    EXPECT_TRUE(text->textAfterOffset(length, QAccessible::LineBoundary, &start, &end).isEmpty());
+    EXPECT_EQ(std::pair(start, end), std::pair(-1, -1));
+    const QString last = text->textAtOffset(length, QAccessible::LineBoundary, &start, &end);
+    EXPECT_EQ(end, length);
+    EXPECT_EQ(last, memo.TextRange(start, length));
+}
+
 TEST_F(MemoEditTest, MouseSelectsAndInputMethodCommits)
 {
     memo.setFocus();
