@@ -1,10 +1,11 @@
 #include "app/load_progress.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/platform.h"
@@ -20,7 +21,10 @@ LoadProgressWindow::LoadProgressWindow(QWidget* parent) : parent_(parent)
     clock_.start();
 }
 
-LoadProgressWindow::~LoadProgressWindow() = default;
+LoadProgressWindow::~LoadProgressWindow()
+{
+    qApp->removeEventFilter(this);
+}
 
 QString LoadProgressWindow::Text(const LoadProgress& progress)
 {
@@ -47,15 +51,53 @@ bool LoadProgressWindow::Step(const LoadProgress& progress)
     return !cancelled_;
 }
 
+bool LoadProgressWindow::eventFilter(QObject* receiver, QEvent* event)
+{
+    // Modal by hand: the user's input to any other window is dropped. Qt's own modality would
+    // also drop a request to close the main window, which must take effect after the load.
+    const auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || widget->window() == window_.get())
+        return false;
+    // A click on another window activates it; the keyboard goes back to the progress window.
+    if (event->type() == QEvent::WindowActivate && widget->isWindow())
+        QTimer::singleShot(0, window_.get(), &QWidget::activateWindow);
+    return IsUserInput(event->type());
+}
+
+bool LoadProgressWindow::IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void LoadProgressWindow::Show()
 {
-    // What came in while the load was silent is handled first, as it would be after a short load:
-    // once the modal window blocks the main window, Qt would drop a request to close it.
-    QCoreApplication::processEvents();
     window_ = std::make_unique<QDialog>(parent_);
     QDialog& window = *window_;
+    window.setObjectName("loadProgress");
     window.setWindowTitle(ApplicationTitle());
-    window.setWindowModality(Qt::ApplicationModal);
     window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint);
     text_ = new QLabel;
@@ -79,4 +121,6 @@ void LoadProgressWindow::Show()
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     window.show();
+    window.activateWindow();
+    qApp->installEventFilter(this);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -12,9 +14,11 @@ class QWidget;
 
 // The progress step of a load started from the window. For the first half second it does
 // nothing at all, so a short load hands no control to the event loop. Then it shows a small
-// modal window with the bytes and numbers read so far and «Отмена», and handles events at the
+// window with the bytes and numbers read so far and «Отмена», and handles events at the
 // display's pace while the load goes on; «Отмена», Esc and the window's close button stop it.
-class LoadProgressWindow
+// While it is shown the user's input reaches no other window; a request to close the main window
+// is handled as during any command.
+class LoadProgressWindow : public QObject
 {
   public:
     static constexpr qint64 ShowAfterMs = 500;
@@ -29,7 +33,11 @@ class LoadProgressWindow
 
     static QString Text(const LoadProgress& progress);
 
+  protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override;
+
   private:
+    static bool IsUserInput(QEvent::Type type);
     void Show();
 
     QWidget* parent_;

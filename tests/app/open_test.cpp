@@ -21,6 +21,43 @@ class OpenTest : public FileWindowTest
         form->ButtonOPen->click();
     }
 
+    // The load's progress window while it is shown.
+    static QDialog* ProgressWindow()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == "loadProgress" && window->isVisible())
+                return qobject_cast<QDialog*>(window);
+        return nullptr;
+    }
+
+    // Asks to close the main window during a load of /dev/zero, as the window manager does, then
+    // cancels the load.
+    void CloseDuringALoad(bool whileShown)
+    {
+        const auto askToClose = [this] {
+            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                form->windowHandle());
+        };
+        if (!whileShown)
+            QMetaObject::invokeMethod(form.get(), askToClose, Qt::QueuedConnection);
+        int shownFor = 0;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            QDialog* window = ProgressWindow();
+            if (!window)
+                return;
+            if (++shownFor == 1 && whileShown) {
+                askToClose();
+                EXPECT_TRUE(form->isVisible()) << "not before the load has ended";
+            }
+            window->reject();
+        });
+        cancel.start(10);
+        Open("/dev/zero");
+        EXPECT_GT(shownFor, 0);
+        EXPECT_FALSE(form->isVisible());
+    }
+
     // What the program does with a file named on its command line.
     void OpenAtStart(const QString& path)
     {
@@ -204,12 +241,17 @@ TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
         int shownFor = 0;
         dialogs.beeps = 0;
         QObject::connect(&cancel, &QTimer::timeout, [&] {
-            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QDialog* window = ProgressWindow();
             if (!window)
                 return;
-            // A command that reaches the event loop inside the load is refused.
-            if (++shownFor == 1)
+            // A command that reaches the event loop inside the load is refused, and what the
+            // user types into the main window does not land.
+            if (++shownFor == 1) {
                 FillAtNextStep("5");
+                form->MemoOut->setFocus();
+                QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    form->windowHandle(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+            }
             if (shownFor < 4)
                 return;
             cancel.stop();
@@ -233,7 +275,7 @@ TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
             QRegularExpression("^Прочитано байт: \\d+, чисел: \\d+$").match(shownText).hasMatch())
             << shownText.toStdString();
         EXPECT_EQ(button, QString("Отмена"));
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the window went away";
+        EXPECT_EQ(ProgressWindow(), nullptr) << "the window went away";
         EXPECT_TRUE(dialogs.errors.isEmpty());
         EXPECT_EQ(dialogs.beeps, 1);
         EXPECT_EQ(Numbers, numbers);
@@ -245,23 +287,14 @@ TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
     close(silentWriter);
 }
 
-// A close asked for while a load is still silent waits, like a display connection's, for the
-// next processing of events; it must not be lost once the progress window blocks the main window.
-TEST_F(OpenTest, AskingToCloseDuringALoadClosesTheWindowAfterIt)
+// A close of the main window asked for during a load, before the progress window appears or
+// while it is shown, takes effect once the load has ended, as during any command.
+TEST_F(OpenTest, AskingToCloseBeforeTheProgressWindowClosesTheWindowAfterTheLoad)
 {
-    QMetaObject::invokeMethod(
-        form.get(),
-        [this] {
-            QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
-                form->windowHandle());
-        },
-        Qt::QueuedConnection);
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-            window->reject();
-    });
-    cancel.start(10);
-    Open("/dev/zero");
-    EXPECT_FALSE(form->isVisible());
+    CloseDuringALoad(false);
+}
+
+TEST_F(OpenTest, AskingToCloseWhileTheProgressWindowIsShownClosesTheWindowAfterTheLoad)
+{
+    CloseDuringALoad(true);
 }
