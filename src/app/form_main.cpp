@@ -27,6 +27,7 @@
 #include "core/number_text.h"
 #include "core/run_search.h"
 #include "memo/memo_edit.h"
+#include "memo/utf16_qt.h"
 
 namespace {
 
@@ -322,9 +323,7 @@ void TFormMain::ButtonSolveClick()
                              QStringLiteral(", начало последовательности: ") + Decimal(start) +
                              QStringLiteral(", конец последовательности: ") + Decimal(finish));
     MemoOut->setFocus();
-    const QString text = MemoOut->Text();
-    const QStringView view(text);
-    const TextRange run = RunSelection({view.utf16(), std::size_t(view.size())}, start, finish);
+    const TextRange run = RunSelection(View(MemoOut->Text()), start, finish);
     MemoOut->SetSelStart(qsizetype(run.start));
     MemoOut->SetSelLength(qsizetype(run.end) - qsizetype(run.start));
     SetStatus(LabelStatus->text() + QStringLiteral(" Решение получено за ") + Decimal(ElapsedMs) +

@@ -11,9 +11,45 @@
 #include "app/platform.h"
 
 namespace {
+// Shown once a load has run this long; until then a load hands no control to the event loop.
+constexpr qint64 ShowAfterMs = 500;
 // The text changes at most this often, events are handled at most this often.
 constexpr qint64 TextEveryMs = 100;
 constexpr qint64 PumpEveryMs = 20;
+
+QString Text(const LoadProgress& progress)
+{
+    return QStringLiteral("Прочитано байт: ") + QString::number(progress.bytesRead) +
+           QStringLiteral(", чисел: ") + QString::number(progress.numbersRead);
+}
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 LoadProgressWindow::LoadProgressWindow(QWidget* parent) : parent_(parent)
@@ -24,12 +60,6 @@ LoadProgressWindow::LoadProgressWindow(QWidget* parent) : parent_(parent)
 LoadProgressWindow::~LoadProgressWindow()
 {
     qApp->removeEventFilter(this);
-}
-
-QString LoadProgressWindow::Text(const LoadProgress& progress)
-{
-    return QStringLiteral("Прочитано байт: ") + QString::number(progress.bytesRead) +
-           QStringLiteral(", чисел: ") + QString::number(progress.numbersRead);
 }
 
 bool LoadProgressWindow::Step(const LoadProgress& progress)
@@ -62,34 +92,6 @@ bool LoadProgressWindow::eventFilter(QObject* receiver, QEvent* event)
     if (event->type() == QEvent::WindowActivate && widget->isWindow())
         QTimer::singleShot(0, window_.get(), &QWidget::activateWindow);
     return IsUserInput(event->type());
-}
-
-bool LoadProgressWindow::IsUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::InputMethod:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-    case QEvent::TabletRelease:
-        return true;
-    default:
-        return false;
-    }
 }
 
 void LoadProgressWindow::Show()

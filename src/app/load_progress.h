@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "core/number_file.h"
 
 class QDialog;
+class QEvent;
 class QLabel;
 class QWidget;
 
@@ -21,8 +21,6 @@ class QWidget;
 class LoadProgressWindow : public QObject
 {
   public:
-    static constexpr qint64 ShowAfterMs = 500;
-
     explicit LoadProgressWindow(QWidget* parent);
     LoadProgressWindow(const LoadProgressWindow&) = delete;
     LoadProgressWindow& operator=(const LoadProgressWindow&) = delete;
@@ -31,13 +29,10 @@ class LoadProgressWindow : public QObject
     // False once the user has cancelled.
     bool Step(const LoadProgress& progress);
 
-    static QString Text(const LoadProgress& progress);
-
   protected:
     bool eventFilter(QObject* receiver, QEvent* event) override;
 
   private:
-    static bool IsUserInput(QEvent::Type type);
     void Show();
 
     QWidget* parent_;

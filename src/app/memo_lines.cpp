@@ -31,10 +31,11 @@ void MemoLines::Append(std::string_view suffix)
 {
     // The printer's pieces are short and mostly ASCII: widened on the stack, with no allocation.
     char16_t units[64];
-    const bool ascii = suffix.size() <= std::size(units) &&
-                       std::all_of(suffix.begin(), suffix.end(), [](char c) { return c >= 0; });
-    if (ascii)
-        std::copy(suffix.begin(), suffix.end(), units);
+    bool ascii = suffix.size() <= std::size(units);
+    for (std::size_t i = 0; ascii && i < suffix.size(); ++i) {
+        ascii = static_cast<unsigned char>(suffix[i]) < 0x80;
+        units[i] = char16_t(static_cast<unsigned char>(suffix[i]));
+    }
     const bool appended = ascii ? memo_.Append(QStringView(units, qsizetype(suffix.size())))
                                 : memo_.Append(FromUtf8(suffix));
     if (!appended)

@@ -2,7 +2,8 @@
 
 #include <functional>
 
-// One step of the event loop: handles every pending window event and returns when none is left.
+// One step of the event loop: handles what is pending (input, painting, ticks, a request to close)
+// and returns at once when nothing can be.
 // Long loops call it once per value or per call so the window stays live; commands clicked during
 // it run nested inside the loop.
 using MessagePump = std::function<void()>;

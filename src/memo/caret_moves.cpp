@@ -7,7 +7,7 @@ int64_t CharLeft(const TextBuffer& text, int64_t pos)
     if (pos <= 0)
         return 0;
     --pos;
-    if (pos > 0 && IsLowSurrogate(text.At(pos)) && IsHighSurrogate(text.At(pos - 1)))
+    if (pos > 0 && IsSurrogatePair(text.At(pos - 1), text.At(pos)))
         --pos;
     else if (pos > 0 && text.At(pos) == u'\n' && text.At(pos - 1) == u'\r')
         --pos;
@@ -20,8 +20,7 @@ int64_t CharRight(const TextBuffer& text, int64_t pos)
     if (pos >= size)
         return size;
     const char16_t c = text.At(pos++);
-    if (pos < size && ((IsHighSurrogate(c) && IsLowSurrogate(text.At(pos))) ||
-                       (c == u'\r' && text.At(pos) == u'\n')))
+    if (pos < size && (IsSurrogatePair(c, text.At(pos)) || (c == u'\r' && text.At(pos) == u'\n')))
         ++pos;
     return pos;
 }

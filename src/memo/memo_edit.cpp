@@ -68,7 +68,7 @@ QString MemoEdit::TextRange(qsizetype from, qsizetype to) const
 
 bool MemoEdit::SetText(const QString& text)
 {
-    if (text.size() > capacity_ && text.size() > Length())
+    if (!Fits(text.size()))
         return false;
     if (text.size() == Length()) {
         std::u16string scratch;
@@ -88,7 +88,8 @@ void MemoEdit::Clear()
 // Replacements by the program are not undoable, as with a fresh text.
 void MemoEdit::ReplaceAll(std::u16string_view text)
 {
-    SettleAppends();
+    // Appends not yet wrapped need not be: the whole text is wrapped anew below.
+    AnnounceAppended();
     // The old text is kept only for a listener, who is told it with the new one.
     const std::u16string old = AccessibilityListens() ? text_.Substring(0, Length()) : u"";
     text_.Assign(text);
@@ -108,7 +109,7 @@ bool MemoEdit::Append(QStringView suffix)
 {
     if (suffix.isEmpty())
         return true;
-    if (Length() + suffix.size() > capacity_)
+    if (!Fits(Length() + suffix.size()))
         return false;
     const qsizetype oldSize = Length();
     // Appending changes the last line and adds lines after it, nothing before.
@@ -205,7 +206,7 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     if (readOnly_)
         return false;
     const qsizetype newLength = Length() - removed + text.size();
-    if (newLength > capacity_ && newLength > Length()) {
+    if (!Fits(newLength)) {
         QApplication::beep();
         return false;
     }

@@ -120,6 +120,8 @@ class MemoEdit : public QAbstractScrollArea
     enum class Reveal { No, Caret };
 
     // --- text and edits (memo_edit.cpp) ---
+    // Whether a text of newLength may stand: more than the capacity only where it does not grow.
+    bool Fits(qsizetype newLength) const { return newLength <= capacity_ || newLength <= Length(); }
     // Replaces the whole text without the equality shortcut.
     void ReplaceAll(std::u16string_view text);
     // Replaces [pos, pos + removed) by text as a user edit; false when over capacity or

@@ -121,7 +121,8 @@ std::pair<qsizetype, qsizetype> MemoEdit::LineRangeAt(qsizetype pos) const
 
 void MemoEdit::SetTopLine(int64_t line)
 {
-    topLine_ = std::clamp<int64_t>(line, 0, std::max<int64_t>(0, layout_.LineCount() - 1));
+    // SyncScrollBar clamps it to the scroll range.
+    topLine_ = line;
     SyncScrollBar();
 }
 

@@ -10,6 +10,11 @@ inline bool IsLowSurrogate(char16_t c)
 {
     return c >= 0xDC00 && c < 0xE000;
 }
+// A surrogate pair, which is one character.
+inline bool IsSurrogatePair(char16_t high, char16_t low)
+{
+    return IsHighSurrogate(high) && IsLowSurrogate(low);
+}
 // CR and LF each end a line; CR LF together end one line.
 inline bool IsLineBreak(char16_t c)
 {

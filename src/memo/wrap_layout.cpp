@@ -81,8 +81,7 @@ std::pair<int64_t, double> WrapLayout::MeasureWord(int64_t pos, double room) con
     double w = 0;
     for (end = pos;;) {
         int64_t pieceEnd = WordEnd(end, end + PieceLength);
-        if (pieceEnd < text_.Size() && IsLowSurrogate(text_.At(pieceEnd)) &&
-            IsHighSurrogate(text_.At(pieceEnd - 1)))
+        if (pieceEnd < text_.Size() && IsSurrogatePair(text_.At(pieceEnd - 1), text_.At(pieceEnd)))
             ++pieceEnd;
         w += MeasureRun(end, pieceEnd);
         const bool wordEnds = pieceEnd == WordEnd(pieceEnd, pieceEnd + 1);
@@ -98,7 +97,7 @@ int64_t WrapLayout::FitChars(int64_t pos, int64_t end, double room) const
     int64_t i = pos;
     while (i < end) {
         int64_t next = i + 1;
-        if (next < end && IsHighSurrogate(text_.At(i)) && IsLowSurrogate(text_.At(next)))
+        if (next < end && IsSurrogatePair(text_.At(i), text_.At(next)))
             ++next;
         x += MeasureRun(i, next);
         if (x > room && i > pos)

@@ -1,7 +1,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -96,16 +95,6 @@ TEST(FileDialogTest, LeavesNoFileBehindWhetherChosenOrCancelled)
 
 namespace {
 
-// Lets the event loop run until condition holds, for at most ten seconds.
-bool Eventually(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return condition();
-}
-
 void PressEnter(QWidget& widget)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -143,7 +132,7 @@ ChooseWithFocusInTheField(const QString& start, const QString& folder,
         }
         QApplication::setActiveWindow(&dialog);
         field->setFocus();
-        EXPECT_TRUE(Eventually([&] {
+        EXPECT_TRUE(WaitUntil([&] {
             model->fetchMore(model->index(folder));
             return model->rowCount(model->index(folder)) == 2;
         }));

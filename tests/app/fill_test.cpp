@@ -1,7 +1,4 @@
-#include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <chrono>
 #include <cmath>
@@ -53,11 +50,8 @@ void PrintTo(const CountCase& c, std::ostream* out)
 // configured it; the list is then filled and printed into the shown window.
 TEST_F(WindowTest, TheWindowIsShownAndAFillPrintsIntoIt)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!form->windowHandle()->isExposed() && clock.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_TRUE(form->windowHandle()->isExposed()) << QGuiApplication::platformName().toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return form->windowHandle()->isExposed(); }))
+        << QGuiApplication::platformName().toStdString();
     Fill("300");
     EXPECT_EQ(NumberCount, 300);
     EXPECT_EQ(form->MemoOut->Text(), PrintedList(0, 300));
@@ -219,7 +213,7 @@ TEST_F(WindowTest, AFailureInANestedCommandEndsOnlyThatCommand)
 // A click that comes back from every pump step of the command it started, over and over: the
 // commands nest to the bound, every click beyond it is refused with the beep, and those that ran
 // end as nested commands do.
-class NestingTest : public WindowTest
+class NestingTest : public FileWindowTest
 {
   protected:
     static constexpr int Clicks = 100;
@@ -266,12 +260,7 @@ TEST_F(NestingTest, OpenInsideItsPrintStopsAtTheBound)
 {
     Fill("300");
     const QString printed = form->MemoOut->Text();
-    QTemporaryDir folder;
-    QFile file(folder.filePath("list.txt"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(printed.toUtf8());
-    file.close();
-    dialogs.fileAnswer = file.fileName();
+    dialogs.fileAnswer = WriteFile("list.txt", printed.toUtf8());
     ClickOverAndOver([this] { form->ButtonOPen->click(); });
     EXPECT_EQ(dialogs.offeredPaths.size(), TFormMain::MaxNestedCommands);
     EXPECT_EQ(NumberCount, 300);

@@ -16,6 +16,7 @@
 #include "core/number_text.h"
 #include "fake_dialogs.h"
 #include "memo/memo_edit.h"
+#include "qt_wait.h"
 
 // Readable failure output for Qt's strings.
 inline void PrintTo(const QString& text, std::ostream* out)

@@ -254,34 +254,31 @@ TEST_F(MemoEditTest, MouseSelectsAndInputMethodCommits)
 {
     memo.setFocus();
     memo.SetText(QStringLiteral(" 7 2 -2 9"));
-    auto at = [&](qsizetype pos) {
-        return QPointF(memo.CharacterRect(pos).topLeft()) + QPointF(1, 2);
-    };
-    Mouse(QEvent::MouseButtonPress, at(3));
-    Mouse(QEvent::MouseMove, at(7));
-    Mouse(QEvent::MouseButtonRelease, at(7));
+    Mouse(QEvent::MouseButtonPress, At(3));
+    Mouse(QEvent::MouseMove, At(7));
+    Mouse(QEvent::MouseButtonRelease, At(7));
     EXPECT_EQ(memo.SelStart(), 3);
     EXPECT_EQ(memo.SelLength(), 4);
     EXPECT_EQ(memo.CaretPosition(), 7);
 
-    Mouse(QEvent::MouseButtonPress, at(1));
-    Mouse(QEvent::MouseButtonRelease, at(1));
-    Mouse(QEvent::MouseButtonPress, at(5), Qt::ShiftModifier);
-    Mouse(QEvent::MouseButtonRelease, at(5), Qt::ShiftModifier);
+    Mouse(QEvent::MouseButtonPress, At(1));
+    Mouse(QEvent::MouseButtonRelease, At(1));
+    Mouse(QEvent::MouseButtonPress, At(5), Qt::ShiftModifier);
+    Mouse(QEvent::MouseButtonRelease, At(5), Qt::ShiftModifier);
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("7 2 "));
 
-    Mouse(QEvent::MouseButtonDblClick, at(6));
+    Mouse(QEvent::MouseButtonDblClick, At(6));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2"));
     // Dragging on from a double-click goes by whole words and keeps the first one.
-    Mouse(QEvent::MouseMove, at(1));
+    Mouse(QEvent::MouseMove, At(1));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("7 2 -2"));
     EXPECT_EQ(memo.CaretPosition(), 1);
-    Mouse(QEvent::MouseMove, at(8));
+    Mouse(QEvent::MouseMove, At(8));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2 9"));
-    Mouse(QEvent::MouseButtonRelease, at(8));
-    Mouse(QEvent::MouseMove, at(1));
+    Mouse(QEvent::MouseButtonRelease, At(8));
+    Mouse(QEvent::MouseMove, At(1));
     EXPECT_EQ(memo.SelectedText(), QStringLiteral("-2 9"));
-    Mouse(QEvent::MouseButtonDblClick, at(6));
+    Mouse(QEvent::MouseButtonDblClick, At(6));
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("ё"));

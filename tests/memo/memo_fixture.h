@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include "qt_wait.h"
+
 #include <functional>
 
 // The control as the window places it.
@@ -23,42 +25,34 @@ class MemoEditTest : public testing::Test
         QCoreApplication::processEvents();
     }
 
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
+    // Presses and releases a key; tells whether the control took the press (else it went on to
+    // the parent).
+    bool Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
     {
         QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
         QCoreApplication::sendEvent(&memo, &press);
         QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QCoreApplication::sendEvent(&memo, &release);
+        return press.isAccepted();
     }
     void Type(const QString& text)
     {
         for (QChar c : text)
             Key(0, Qt::NoModifier, QString(c));
     }
-    // A left-button event at p in the viewport; the button is held except on release.
-    void Mouse(QEvent::Type type, QPointF p, Qt::KeyboardModifiers modifiers = {})
+    // A button event at p in the viewport; the button is held except on release.
+    void Mouse(QEvent::Type type, QPointF p, Qt::KeyboardModifiers modifiers = {},
+               Qt::MouseButton button = Qt::LeftButton)
     {
         QWidget* view = memo.viewport();
-        QMouseEvent e(type, p, view->mapToGlobal(p), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      modifiers);
+        QMouseEvent e(type, p, view->mapToGlobal(p), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, modifiers);
         QCoreApplication::sendEvent(view, &e);
     }
-    // Handles events until done() holds or a generous deadline passes; a loaded machine only
-    // makes it take longer.
-    static bool WaitUntil(const std::function<bool()>& done, int deadlineMs = 10000)
+    // A point inside the character at pos.
+    QPointF At(qsizetype pos) const
     {
-        QElapsedTimer clock;
-        clock.start();
-        do
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        while (!done() && clock.elapsed() < deadlineMs);
-        return done();
-    }
-    // Handles events for ms; only to show that nothing happens meanwhile.
-    static void HandleEventsFor(int ms)
-    {
-        WaitUntil([] { return false; }, ms);
+        return QPointF(memo.CharacterRect(pos).topLeft()) + QPointF(1, 2);
     }
     // Enough values to fill many screens.
     static QString LongText()

@@ -31,26 +31,9 @@ class MemoReadOnlyTest : public MemoEditTest
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     }
 
-    // Sends a key press and tells whether the control took it (else it went on to the parent).
-    bool Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
-    {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-        QCoreApplication::sendEvent(&memo, &press);
-        return press.isAccepted();
-    }
-    void MouseButton(QEvent::Type type, Qt::MouseButton button, QPointF p)
-    {
-        QMouseEvent e(type, p, memo.viewport()->mapToGlobal(p), button,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
-        QCoreApplication::sendEvent(memo.viewport(), &e);
-    }
     QVariant ImQuery(Qt::InputMethodQuery query) const
     {
         return static_cast<const QWidget&>(memo).inputMethodQuery(query);
-    }
-    QPointF At(qsizetype pos) const
-    {
-        return QPointF(memo.CharacterRect(pos).topLeft()) + QPointF(1, 2);
     }
     std::unique_ptr<QMenu> Menu()
     {
@@ -70,7 +53,7 @@ TEST_F(MemoReadOnlyTest, NoEditOfTheUserReachesTheText)
         std::function<void()> run;
     };
     auto key = [this](int k, Qt::KeyboardModifiers m = Qt::NoModifier, const char* typed = "") {
-        return [=, this] { EXPECT_FALSE(Press(k, m, QString::fromUtf8(typed))) << "taken"; };
+        return [=, this] { EXPECT_FALSE(Key(k, m, QString::fromUtf8(typed))) << "taken"; };
     };
     const Edit edits[] = {
         {"typing", key(Qt::Key_X, Qt::NoModifier, "x")},
@@ -88,7 +71,7 @@ TEST_F(MemoReadOnlyTest, NoEditOfTheUserReachesTheText)
         // Tab never types: it moves the focus on, in either mode.
         {"Tab",
          [this] {
-             Press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+             Key(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
              memo.setFocus();
          }},
         {"Ctrl+V", key(Qt::Key_V, Qt::ControlModifier)},
@@ -114,8 +97,8 @@ TEST_F(MemoReadOnlyTest, NoEditOfTheUserReachesTheText)
              if (QGuiApplication::clipboard()->supportsSelection())
                  QGuiApplication::clipboard()->setText(QStringLiteral("sel"),
                                                        QClipboard::Selection);
-             MouseButton(QEvent::MouseButtonPress, Qt::MiddleButton, At(2));
-             MouseButton(QEvent::MouseButtonRelease, Qt::MiddleButton, At(2));
+             Mouse(QEvent::MouseButtonPress, At(2), {}, Qt::MiddleButton);
+             Mouse(QEvent::MouseButtonRelease, At(2), {}, Qt::MiddleButton);
          }},
         {"drop of text",
          [this] {
@@ -183,7 +166,7 @@ TEST_F(MemoReadOnlyTest, CaretMovesSelectionCopyAndScrollingStillWork)
     };
     for (const Move& m : moves) {
         memo.SetSelStart(0);
-        EXPECT_TRUE(Press(m.key, m.modifiers)) << m.key;
+        EXPECT_TRUE(Key(m.key, m.modifiers)) << m.key;
         EXPECT_EQ(memo.SelStart(), m.selStart) << m.key;
         EXPECT_EQ(memo.SelLength(), m.selLength) << m.key;
         EXPECT_EQ(memo.CaretPosition(), m.caret) << m.key;
@@ -192,11 +175,11 @@ TEST_F(MemoReadOnlyTest, CaretMovesSelectionCopyAndScrollingStillWork)
     // Copy copies a selection; with none it goes on to the parent (a box copies its text then).
     memo.SetSelStart(6);
     memo.SetSelLength(4);
-    EXPECT_TRUE(Press(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_TRUE(Key(Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta"));
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
     memo.SetSelStart(6);
-    EXPECT_FALSE(Press(Qt::Key_C, Qt::ControlModifier));
+    EXPECT_FALSE(Key(Qt::Key_C, Qt::ControlModifier));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 
     // The mouse: a drag, a double-click for a word, a triple-click for a shown line.
@@ -229,9 +212,9 @@ TEST_F(MemoReadOnlyTest, CaretMovesSelectionCopyAndScrollingStillWork)
     EXPECT_TRUE(memo.Append(QStringLiteral(" 5")));
     EXPECT_TRUE(memo.Text().endsWith(QStringLiteral(" 5")));
     QScrollBar* bar = memo.verticalScrollBar();
-    EXPECT_TRUE(Press(Qt::Key_PageDown));
+    EXPECT_TRUE(Key(Qt::Key_PageDown));
     EXPECT_GT(bar->value(), 0);
-    EXPECT_TRUE(Press(Qt::Key_End, Qt::ControlModifier));
+    EXPECT_TRUE(Key(Qt::Key_End, Qt::ControlModifier));
     EXPECT_EQ(bar->value(), bar->maximum());
     memo.Clear();
     EXPECT_EQ(memo.Length(), 0);
