@@ -8,9 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -43,12 +41,11 @@ class FirstPaint : public QObject
     void Close(MessageBox& box)
     {
         if (auto* area = box.findChild<MemoEdit*>("text")) {
-            QElapsedTimer timer;
-            timer.start();
-            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-            QCoreApplication::sendEvent(area, &end);
-            area->repaint();
-            endKeyMs = timer.nsecsElapsed() / 1e6;
+            endKeyMs = Milliseconds([area] {
+                QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+                QCoreApplication::sendEvent(area, &end);
+                area->repaint();
+            });
         }
         box.reject();
     }
@@ -71,7 +68,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = RunsArgument(argc, argv);
 
     QtDialogs dialogs;
     TFormMain form(dialogs);

@@ -6,10 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <bit>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -46,12 +44,11 @@ std::vector<double> WideValues()
 template <typename Convert>
 double NanosecondsPerValue(const std::vector<double>& values, Convert convert)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (double v : values)
-        convert(v);
-    const std::chrono::duration<double, std::nano> elapsed =
-        std::chrono::steady_clock::now() - start;
-    return elapsed.count() / static_cast<double>(values.size());
+    return Milliseconds([&] {
+               for (double v : values)
+                   convert(v);
+           }) *
+           1e6 / static_cast<double>(values.size());
 }
 
 void CompareWithToChars(benchmark::State& state, const std::vector<double>& values)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -15,6 +16,12 @@ inline double Milliseconds(const std::function<void()>& run)
     const std::chrono::duration<double, std::milli> elapsed =
         std::chrono::steady_clock::now() - start;
     return elapsed.count();
+}
+
+// The number of runs given as the first argument, at least 1; 5 when none is given.
+inline int RunsArgument(int argc, char** argv)
+{
+    return argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 }
 
 inline double Median(std::vector<double> samples)

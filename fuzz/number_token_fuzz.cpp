@@ -25,13 +25,11 @@ Outcome Read(const unsigned char* bytes, const unsigned char* end, std::size_t p
     NumberToken token;
     const unsigned char* next = bytes;
     try {
-        for (const unsigned char* stop;; next = stop) {
+        for (;;) {
             const unsigned char* pieceEnd = next + std::min<std::size_t>(piece, end - next);
-            stop = token.Feed(next, pieceEnd);
-            if (stop != pieceEnd || pieceEnd == end) {
-                next = stop;
+            next = token.Feed(next, pieceEnd);
+            if (next != pieceEnd || pieceEnd == end)
                 break;
-            }
         }
         const double value = token.Value();
         if (!std::isfinite(value))

@@ -7,31 +7,30 @@ Usage: tools/power_tables.py > src/core/power_tables.h
 """
 
 
-def extended_literal(value):
-    """The hex-float literal of the positive integer value rounded to a 64-bit significand."""
-    shift = max(value.bit_length() - 64, 0)
-    significand = value >> shift
-    rest = value - (significand << shift)
-    half = 1 << (shift - 1) if shift else 0
-    if shift and (rest > half or (rest == half and significand & 1)):
-        significand += 1
-        if significand == 1 << 64:
-            significand >>= 1
-            shift += 1
-    return f"0x{significand:016X}p{shift:+d}L"
-
-
-def reciprocal_literal(m):
-    """The hex-float literal of 10^-m (m > 0) rounded to a 64-bit significand, ties to even."""
-    divisor = 10**m
-    shift = divisor.bit_length() + 63  # 2^shift / divisor lies in [2^63, 2^64)
-    significand, rest = divmod(1 << shift, divisor)
+def literal(significand, rest, divisor, exponent):
+    """The hex-float literal of (significand + rest / divisor) * 2^exponent, significand in
+    [2^63, 2^64), rounded to a 64-bit significand, to nearest, ties to even."""
     if 2 * rest > divisor or (2 * rest == divisor and significand & 1):
         significand += 1
         if significand == 1 << 64:
             significand >>= 1
-            shift -= 1
-    return f"0x{significand:016X}p-{shift}L"
+            exponent += 1
+    return f"0x{significand:016X}p{exponent:+d}L"
+
+
+def extended_literal(value):
+    """The literal of the positive integer value."""
+    shift = max(value.bit_length() - 64, 0)
+    significand, rest = divmod(value, 1 << shift)
+    return literal(significand, rest, 1 << shift, shift)
+
+
+def reciprocal_literal(m):
+    """The literal of 10^-m, m > 0."""
+    divisor = 10**m
+    shift = divisor.bit_length() + 63  # 2^shift / divisor lies in [2^63, 2^64)
+    significand, rest = divmod(1 << shift, divisor)
+    return literal(significand, rest, divisor, -shift)
 
 
 def power_literal(e):
@@ -66,7 +65,8 @@ print(table("TenPowers32", "10^(32b) for b = 1 .. 15.", [32 * b for b in range(1
 print()
 print(table("TenPowers512", "10^(512c) for c = 1 .. 9.", [512 * c for c in range(1, 10)]))
 print()
-print("""// The number text's scale factors: 10^k for k = TenPowersByExponentFirst .. 340, at
+FIRST, LAST = -300, 340
+print(f"""// The number text's scale factors: 10^k for k = TenPowersByExponentFirst .. {LAST}, at
 // TenPowersByExponent[k - TenPowersByExponentFirst].
-inline constexpr int TenPowersByExponentFirst = -300;""")
-print(table("TenPowersByExponent", "10^k for k = -300 .. 340.", list(range(-300, 341)), 2))
+inline constexpr int TenPowersByExponentFirst = {FIRST};""")
+print(table("TenPowersByExponent", f"10^k for k = {FIRST} .. {LAST}.", list(range(FIRST, LAST + 1)), 2))

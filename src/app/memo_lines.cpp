@@ -3,7 +3,6 @@
 #include "core/failures.h"
 #include "memo/memo_edit.h"
 
-#include <algorithm>
 #include <iterator>
 
 static QString FromUtf8(std::string_view text)
