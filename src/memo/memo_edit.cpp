@@ -23,7 +23,7 @@ constexpr int AutoScrollIntervalMs = 50;
 
 MemoEdit::MemoEdit(QWidget* parent)
     : QAbstractScrollArea(parent), measure_(font()),
-      layout_(text_, [this](std::u16string_view s) { return measure_.Width(s); })
+      layout_(text_, [this](std::u16string_view s, double x) { return measure_.Width(s, x); })
 {
     InstallMemoAccessibleFactory();
     setVerticalScrollBar(new SliderScrollBar(Qt::Vertical, this));

@@ -21,7 +21,7 @@ double MemoEdit::MeasureRange(qsizetype from, qsizetype to) const
     if (to <= from)
         return 0;
     std::u16string scratch;
-    return measure_.Width(text_.View(from, to - from, scratch));
+    return measure_.Width(text_.View(from, to - from, scratch), 0);
 }
 
 double MemoEdit::ViewX(qsizetype lineStart, qsizetype pos) const

@@ -34,7 +34,15 @@ void TextMeasure::SetFont(const QFont& font)
     shapedWidths_.clear();
 }
 
-double TextMeasure::Width(std::u16string_view s) const
+double TextMeasure::Width(std::u16string_view s, double x) const
+{
+    double end = x;
+    for (size_t tab; (tab = s.find(u'\t')) != s.npos; s.remove_prefix(tab + 1))
+        end = NextTabStop(end + RunWidth(s.substr(0, tab)));
+    return end + RunWidth(s) - x;
+}
+
+double TextMeasure::RunWidth(std::u16string_view s) const
 {
     double width = 0;
     for (char16_t c : s) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +22,15 @@ class TextMeasure
     // Takes a new font and forgets every width measured in the old one.
     void SetFont(const QFont& font);
 
-    // Width of a run of text without line breaks.
-    double Width(std::u16string_view s) const;
+    // Width of a run of text without line breaks that starts x from its line's start: a tab
+    // reaches the next tab stop.
+    double Width(std::u16string_view s, double x) const;
+    // Tab stops stand this far apart, from the start of each shown line.
+    static constexpr double TabStopDistance = 80;
+    static double NextTabStop(double x)
+    {
+        return (std::floor(x / TabStopDistance) + 1) * TabStopDistance;
+    }
     double SpaceWidth() const { return spaceWidth_; }
     int LineHeight() const { return lineHeight_; }
     int Ascent() const { return ascent_; }
@@ -33,6 +41,8 @@ class TextMeasure
     static QString DisplayText(QString s);
 
   private:
+    // Width of a run without tabs.
+    double RunWidth(std::u16string_view s) const;
     double ShapedWidth(std::u16string_view s) const;
 
     QFont font_;

@@ -24,7 +24,7 @@ void WrapLayout::SetWidth(double width)
 void WrapLayout::Rewrap()
 {
     unwrappedFrom_ = -1;
-    spaceWidth_ = measure_(u" ");
+    spaceWidth_ = measure_(u" ", 0);
     starts_.assign(1, 0);
     WrapToEnd(0);
 }
@@ -65,16 +65,16 @@ int64_t WrapLayout::WordEnd(int64_t pos, int64_t limit) const
     return pos;
 }
 
-double WrapLayout::MeasureRun(int64_t pos, int64_t end) const
+double WrapLayout::MeasureRun(int64_t pos, int64_t end, double x) const
 {
-    return measure_(text_.View(pos, end - pos, scratch_));
+    return measure_(text_.View(pos, end - pos, scratch_), x);
 }
 
-std::pair<int64_t, double> WrapLayout::MeasureWord(int64_t pos, double room) const
+std::pair<int64_t, double> WrapLayout::MeasureWord(int64_t pos, double x, double limitX) const
 {
     int64_t end = WordEnd(pos, pos + WholeWordLimit + 1);
     if (end - pos <= WholeWordLimit)
-        return {end, MeasureRun(pos, end)};
+        return {end, MeasureRun(pos, end, x)};
     // A word this long (a text pasted without spaces) is measured piece by piece, and only until
     // it is wider than the room: scanning and measuring it whole on each of its many lines would
     // cost time proportional to the square of its length. Pieces never split a surrogate pair.
@@ -83,24 +83,23 @@ std::pair<int64_t, double> WrapLayout::MeasureWord(int64_t pos, double room) con
         int64_t pieceEnd = WordEnd(end, end + PieceLength);
         if (pieceEnd < text_.Size() && IsSurrogatePair(text_.At(pieceEnd - 1), text_.At(pieceEnd)))
             ++pieceEnd;
-        w += MeasureRun(end, pieceEnd);
+        w += MeasureRun(end, pieceEnd, x + w);
         const bool wordEnds = pieceEnd == WordEnd(pieceEnd, pieceEnd + 1);
         end = pieceEnd;
-        if (wordEnds || w > room)
+        if (wordEnds || x + w > limitX)
             return {end, w};
     }
 }
 
-int64_t WrapLayout::FitChars(int64_t pos, int64_t end, double room) const
+int64_t WrapLayout::FitChars(int64_t pos, int64_t end, double x, double limitX) const
 {
-    double x = 0;
     int64_t i = pos;
     while (i < end) {
         int64_t next = i + 1;
         if (next < end && IsSurrogatePair(text_.At(i), text_.At(next)))
             ++next;
-        x += MeasureRun(i, next);
-        if (x > room && i > pos)
+        x += MeasureRun(i, next, x);
+        if (x > limitX && i > pos)
             break;
         i = next;
     }
@@ -127,7 +126,7 @@ int64_t WrapLayout::WrapLine(Cursor c) const
             }
             continue;
         }
-        const auto [end, w] = MeasureWord(c.pos, width_ - c.x);
+        const auto [end, w] = MeasureWord(c.pos, c.x, width_);
         if (c.x + w <= width_) {
             c.x += w;
             c.pos = end;
@@ -136,7 +135,7 @@ int64_t WrapLayout::WrapLine(Cursor c) const
         if (c.pos > c.lineStart)
             return c.pos;
         // A word wider than the whole line: as many characters as fit, at least one.
-        const int64_t cut = FitChars(c.pos, end, width_);
+        const int64_t cut = FitChars(c.pos, end, c.x, width_);
         if (cut < end)
             return cut;
         c.x += w;

@@ -17,8 +17,9 @@
 class WrapLayout
 {
   public:
-    // Width of a run of text without line breaks, in the same unit as the wrap width.
-    using WidthFunction = std::function<double(std::u16string_view)>;
+    // Width of a run of text without line breaks that starts x from its line's start, in the same
+    // unit as the wrap width (x matters where the run holds a tab).
+    using WidthFunction = std::function<double(std::u16string_view, double x)>;
 
     WrapLayout(const TextBuffer& text, WidthFunction width);
 
@@ -77,14 +78,16 @@ class WrapLayout
     void WrapToEnd(int64_t line) const;
     // End of the word at pos, looking no further than limit.
     int64_t WordEnd(int64_t pos, int64_t limit = INT64_MAX) const;
-    // The end and width of the word at pos. A word longer than WholeWordLimit units is measured
-    // only until it is wider than room; then the end returned is where measuring stopped.
-    std::pair<int64_t, double> MeasureWord(int64_t pos, double room) const;
+    // The end and width of the word at pos, which starts x into its line. A word longer than
+    // WholeWordLimit units is measured only until it reaches past limitX; then the end returned
+    // is where measuring stopped.
+    std::pair<int64_t, double> MeasureWord(int64_t pos, double x, double limitX) const;
     static constexpr int64_t WholeWordLimit = 1024;
     static constexpr int64_t PieceLength = 256;
-    double MeasureRun(int64_t pos, int64_t end) const;
-    // Longest prefix of [pos, end) no wider than room; at least one character.
-    int64_t FitChars(int64_t pos, int64_t end, double room) const;
+    double MeasureRun(int64_t pos, int64_t end, double x) const;
+    // Longest prefix of [pos, end), which starts x into its line, that ends no further than
+    // limitX; at least one character.
+    int64_t FitChars(int64_t pos, int64_t end, double x, double limitX) const;
 
     const TextBuffer& text_;
     WidthFunction measure_;

@@ -9,7 +9,7 @@
 
 namespace {
 // Widths that differ per character, so that breaks depend on the exact text.
-double TestWidth(std::u16string_view s)
+double TestWidth(std::u16string_view s, double = 0)
 {
     double w = 0;
     for (char16_t c : s)
@@ -151,7 +151,7 @@ TEST(WrapLayout, LineGeometry)
 {
     TextBuffer buffer;
     buffer.Assign(u"aa bb\r\ncc\ndd ee ff");
-    WrapLayout layout(buffer, [](std::u16string_view s) { return double(s.size()); });
+    WrapLayout layout(buffer, [](std::u16string_view s, double) { return double(s.size()); });
     layout.SetWidth(5);
     // "aa bb" + CR LF, "cc" + LF, then "dd ee " wraps before "ff".
     ASSERT_EQ(Starts(layout), (std::vector<int64_t>{0, 7, 10, 16}));
@@ -166,7 +166,7 @@ TEST(WrapLayout, LineGeometry)
 TEST(WrapLayout, AWordWiderThanTheLineBreaksBetweenSurrogatePairs)
 {
     // Every code unit 5 wide: a pair is 10, so a unit-wise fit would cut pairs in half.
-    const auto width = [](std::u16string_view s) { return 5.0 * double(s.size()); };
+    const auto width = [](std::u16string_view s, double) { return 5.0 * double(s.size()); };
     struct Case
     {
         std::u16string_view text;
@@ -200,7 +200,7 @@ TEST(WrapLayout, AVeryLongWordIsMeasuredOnlyAsFarAsEachLineReaches)
     TextBuffer buffer;
     buffer.Assign(text);
     int64_t measured = 0;
-    WrapLayout layout(buffer, [&measured](std::u16string_view s) {
+    WrapLayout layout(buffer, [&measured](std::u16string_view s, double) {
         measured += int64_t(s.size());
         return TestWidth(s);
     });
