@@ -21,7 +21,7 @@
 #include "app/dialogs.h"
 #include "app/form_main.h"
 #include "app/list_state.h"
-#include "app/platform.h"
+#include "app/pump.h"
 #include "core/run_search.h"
 #include "memo/memo_edit.h"
 #include "timing.h"

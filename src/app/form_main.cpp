@@ -18,6 +18,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/application.h"
 #include "app/list_state.h"
 #include "app/load_progress.h"
 #include "app/memo_lines.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/dialogs.h"
-#include "app/platform.h"
+#include "app/pump.h"
 
 class QLabel;
 class QMimeData;

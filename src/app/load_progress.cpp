@@ -8,14 +8,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/platform.h"
+#include "app/application.h"
+#include "app/pump.h"
 
 namespace {
 // Shown once a load has run this long; until then a load hands no control to the event loop.
 constexpr qint64 ShowAfterMs = 500;
-// The text changes at most this often, events are handled at most this often.
+// The text changes at most this often.
 constexpr qint64 TextEveryMs = 100;
-constexpr qint64 PumpEveryMs = 20;
 
 QString Text(const LoadProgress& progress)
 {
@@ -69,15 +69,12 @@ bool LoadProgressWindow::Step(const LoadProgress& progress)
         if (now < ShowAfterMs)
             return true;
         Show();
-    } else if (now - lastPumpMs_ < PumpEveryMs) {
-        return !cancelled_;
     }
     if (now - lastTextMs_ >= TextEveryMs) {
         text_->setText(Text(progress));
         lastTextMs_ = now;
     }
-    lastPumpMs_ = now;
-    PumpStep();
+    pump_.Step();
     return !cancelled_;
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/pump.h"
 #include "core/number_file.h"
 
 class QDialog;
@@ -37,7 +38,7 @@ class LoadProgressWindow : public QObject
 
     QWidget* parent_;
     QElapsedTimer clock_;
-    qint64 lastPumpMs_ = 0;
+    PacedPump pump_;
     qint64 lastTextMs_ = 0;
     std::unique_ptr<QDialog> window_;
     QLabel* text_ = nullptr;

@@ -1,11 +1,11 @@
 #include <QTranslator>
 #include <iostream>
 
+#include "app/application.h"
 #include "app/command_line.h"
 #include "app/dialogs.h"
 #include "app/form_main.h"
 #include "app/list_state.h"
-#include "app/platform.h"
 
 int main(int argc, char** argv)
 {

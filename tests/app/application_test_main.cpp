@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "app/platform.h"
+#include "app/application.h"
 #include "fake_dialogs.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/platform.h"
+#include "app/application.h"
 #include "window_fixture.h"
 
 class DropTest : public FileWindowTest

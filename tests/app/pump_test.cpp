@@ -5,7 +5,7 @@
 #include <functional>
 #include <qpa/qwindowsysteminterface.h>
 
-#include "app/platform.h"
+#include "app/pump.h"
 #include "window_fixture.h"
 
 namespace {

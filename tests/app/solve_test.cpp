@@ -3,6 +3,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/application.h"
 #include "window_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include <QThread>
 #include <limits>
 
+#include "app/application.h"
 #include "core/failures.h"
 
 #include "window_fixture.h"

@@ -1,20 +1,13 @@
-#include "app/platform.h"
+#include "app/pump.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 #include <algorithm>
-#include <ctime>
 #include <private/qobject_p.h>
 #include <private/qthread_p.h>
 #include <vector>
 
-#include "app/dialogs.h"
 #include "core/failures.h"
-#include "core/number_text.h"
 
 namespace {
 
@@ -87,6 +80,14 @@ void ScheduleNextFullStep()
     pump.stepsToClockRead = 1;
 }
 
+void FullStep()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // A command that began in there has had its first step in there too.
+    pump.fullNext = false;
+    ScheduleNextFullStep();
+}
+
 } // namespace
 
 void PumpStep()
@@ -95,10 +96,7 @@ void PumpStep()
         return;
     if (pump.mode == PumpMode::Bounded && !pump.fullNext && !EventQueued() && !BoundPassed())
         return;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // A command that began in there has had its first step in there too.
-    pump.fullNext = false;
-    ScheduleNextFullStep();
+    FullStep();
 }
 
 void PumpFullStepNext()
@@ -118,49 +116,13 @@ void SetPumpClock(PumpClock clock)
     pump.fullNext = true;
 }
 
-QString ApplicationTitleFromPath(const QString& executablePath)
+void PacedPump::Step()
 {
-    QString name = QFileInfo(executablePath).fileName();
-    name = name.left(name.indexOf(u'.'));
-    if (name.isEmpty())
-        return name;
-    return name.left(1) + name.mid(1).toLower();
-}
-
-QString ApplicationTitle()
-{
-    return ApplicationTitleFromPath(QCoreApplication::applicationFilePath());
-}
-
-QString ErrorBoxText(const QString& message)
-{
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
-    return message;
-}
-
-std::uint32_t ClockSeed()
-{
-    timespec now{};
-    if (clock_gettime(CLOCK_MONOTONIC_RAW, &now) == 0)
-        return static_cast<std::uint32_t>(std::uint64_t(now.tv_sec) * 1000000000u +
-                                          std::uint64_t(now.tv_nsec));
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    return static_cast<std::uint32_t>(std::uint64_t(now.tv_sec) * 1000u +
-                                      std::uint64_t(now.tv_nsec) / 1000000u);
-}
-
-bool InstallQtTranslations(QTranslator& translator, const QLocale& locale)
-{
-    if (!translator.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        return false;
-    return QCoreApplication::installTranslator(&translator);
-}
-
-void ReadDecimalSymbol()
-{
-    SetDecimalSymbol(QLocale::system().decimalPoint().toStdU32String());
+    const std::int64_t now = pump.clock();
+    if (lastNs_ && now - *lastNs_ < std::chrono::nanoseconds(Period).count())
+        return;
+    lastNs_ = now;
+    FullStep();
 }
 
 Ticker::Ticker(int periodMs, QObject* parent) : QObject(parent)
@@ -194,19 +156,4 @@ void Ticker::Stop()
         return;
     timer_.stop();
     std::erase(pump.tickers, &timer_);
-}
-
-TApplication::TApplication(int& argc, char** argv, Dialogs& dialogs)
-    : QApplication(argc, argv), dialogs_(dialogs)
-{
-    setDesktopFileName(QStringLiteral("org.tarveko.Tarveko"));
-}
-
-bool TApplication::notify(QObject* receiver, QEvent* event)
-{
-    bool handled = false;
-    if (const std::optional<QString> failure =
-            FailureOf([&] { handled = QApplication::notify(receiver, event); }))
-        dialogs_.ShowError(activeWindow(), ApplicationTitle(), ErrorBoxText(*failure));
-    return handled;
 }

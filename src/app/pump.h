@@ -1,19 +1,12 @@
 #pragma once
 
-#include <QApplication>
-#include <QLocale>
 #include <QObject>
-#include <QString>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <optional>
 
-class Dialogs;
-class QTranslator;
-
-// The small layer over Qt that the window stands on.
+// The pump step through which long loops keep the window alive, and the ticker it delivers.
 
 // One step of the event loop: handles every pending event and returns, at once when nothing is
 // pending. Long loops call it once per value, so a step that finds nothing to do must cost next
@@ -42,38 +35,21 @@ void SetPumpMode(PumpMode mode);
 using PumpClock = std::int64_t (*)();
 void SetPumpClock(PumpClock clock);
 
-// The title of the boxes: the executable's file name without its folder, cut at its first ".",
-// every letter after the first character in lower case.
-QString ApplicationTitleFromPath(const QString& executablePath);
-QString ApplicationTitle();
-
-// A failure's text as the error box shows it: a "." appended when the last character's code is
-// above that of ".".
-QString ErrorBoxText(const QString& message);
-
-// Runs action and returns the message of the failure it raised, or nothing when it ran through.
-// Nothing raised escapes: this is how the guards keep failures out of Qt's event loop.
-template <class Action> std::optional<QString> FailureOf(Action&& action)
+// The pace of a loop that reports its progress now and then rather than once per value (a load):
+// its steps handle events at most once per Period, the display's pace, so that they cost the loop
+// next to nothing however often it reports.
+class PacedPump
 {
-    try {
-        action();
-        return std::nullopt;
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QString();
-    }
-}
+  public:
+    static constexpr std::chrono::milliseconds Period{20};
 
-// A seed from the low 32 bits of the monotonic high-resolution clock, or milliseconds since boot.
-std::uint32_t ClockSeed();
+    // The full event processing when Period has passed since this pacer's last one, or at once
+    // when it has had none.
+    void Step();
 
-// Loads Qt's own texts (dialog buttons, the file dialog) for locale into translator and installs
-// it; false when Qt ships none for that language.
-bool InstallQtTranslations(QTranslator& translator, const QLocale& locale);
-
-// Reads the decimal symbol of the user's locale into DecimalSymbol.
-void ReadDecimalSymbol();
+  private:
+    std::optional<std::int64_t> lastNs_;
+};
 
 // The ticker: while running, emits Tick through the event loop, never more than one pending.
 // Starting a running ticker and stopping a stopped one change nothing.
@@ -97,17 +73,4 @@ class Ticker : public QObject
 
   private:
     QTimer timer_;
-};
-
-// The application object. Its notify is the last-resort guard: a failure escaping any event
-// handler is shown in the error box and never crosses Qt's event loop. It names the desktop entry,
-// through which desktops that match windows to their entry find the program's icon and name.
-class TApplication : public QApplication
-{
-  public:
-    TApplication(int& argc, char** argv, Dialogs& dialogs);
-    bool notify(QObject* receiver, QEvent* event) override;
-
-  private:
-    Dialogs& dialogs_;
 };
