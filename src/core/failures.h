@@ -20,8 +20,6 @@ class EInOutError : public Failure
     static constexpr int TooManyOpenFiles = 4;
     static constexpr int AccessDenied = 5;
     static constexpr int SharingViolation = 32;
-    static constexpr int ReadBeyondEnd = 100;
-    static constexpr int DiskFull = 101;
     static constexpr int InvalidNumericInput = 106;
 
     explicit EInOutError(int code) : Failure(MessageFor(code)), code_(code) {}
@@ -37,6 +35,13 @@ class EInOutError : public Failure
 
     int code_;
 };
+
+// The failure of an open, read or close of fileName that the host refused with its error number:
+// the codes with a meaning of their own for the conditions that have one, otherwise the host's
+// number shown as a system error. A missing file is FileNotFound when its folder exists and
+// PathNotFound when the path to it does not lead to a folder; a folder is AccessDenied whether
+// the host refuses it at the open or at the first read.
+EInOutError FileFailure(int error, const std::string& fileName);
 
 // A floating-point result out of the double range.
 class EOverflow : public Failure

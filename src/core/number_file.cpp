@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/failures.h"
@@ -18,40 +17,6 @@ constexpr int ReadChunk = 128;
 // The progress step runs after this many bytes read, and after each wait for a pipe's writer.
 constexpr std::uint64_t ProgressEveryBytes = 64 * 1024;
 constexpr int LongestWaitMs = 50;
-
-EInOutError OpenFailure(int error, const std::string& fileName)
-{
-    switch (error) {
-    case ENOENT: {
-        // 2 when the folder exists, 3 when the path to it does not lead to a folder.
-        const auto slash = fileName.rfind('/');
-        const std::string folder = slash == std::string::npos ? "."
-                                   : slash == 0               ? "/"
-                                                              : fileName.substr(0, slash);
-        struct stat info;
-        return EInOutError(stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
-                               ? EInOutError::FileNotFound
-                               : EInOutError::PathNotFound);
-    }
-    case ENOTDIR:
-        return EInOutError(EInOutError::PathNotFound);
-    case EMFILE:
-    case ENFILE:
-        return EInOutError(EInOutError::TooManyOpenFiles);
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return EInOutError(EInOutError::AccessDenied);
-    default:
-        return EInOutError::SystemError(error);
-    }
-}
-
-EInOutError ReadFailure(int error)
-{
-    return error == EISDIR ? EInOutError(EInOutError::AccessDenied)
-                           : EInOutError::SystemError(error);
-}
 
 // Ignores a signal for its lifetime, then restores what was there before.
 class IgnoredSignal
@@ -76,17 +41,17 @@ class IgnoredSignal
 class ReadOnlyFile
 {
   public:
-    explicit ReadOnlyFile(const std::string& fileName)
+    explicit ReadOnlyFile(const std::string& fileName) : fileName_(fileName)
     {
         if (fileName.find('\0') != std::string::npos)
-            throw EInOutError::SystemError(EINVAL);
+            throw FileFailure(EINVAL, fileName);
         // Non-blocking, so that a pipe nobody writes to reads as empty instead of hanging the
         // window at the open, and a silent writer is waited for in short polls (ByteSource).
         do
             fd_ = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0)
-            throw OpenFailure(errno, fileName);
+            throw FileFailure(errno, fileName);
         RefuseIfOpenForWriting();
     }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -98,13 +63,15 @@ class ReadOnlyFile
     }
 
     int Descriptor() const { return fd_; }
+    // The failure for the host's error number of an operation on this file.
+    EInOutError ErrorFor(int error) const { return FileFailure(error, fileName_); }
 
     void Close()
     {
         const int fd = fd_;
         fd_ = -1;
         if (close(fd) != 0 && errno != EINTR)
-            throw EInOutError::SystemError(errno);
+            throw ErrorFor(errno);
     }
 
   private:
@@ -123,6 +90,7 @@ class ReadOnlyFile
         }
     }
 
+    const std::string& fileName_;
     int fd_ = -1;
 };
 
@@ -131,8 +99,8 @@ class ReadOnlyFile
 class ByteSource
 {
   public:
-    ByteSource(int fd, const LoadProgressStep& progress, const int& count)
-        : fd_(fd), progress_(progress), count_(count)
+    ByteSource(const ReadOnlyFile& file, const LoadProgressStep& progress, const int& count)
+        : file_(file), progress_(progress), count_(count)
     {
     }
 
@@ -144,11 +112,11 @@ class ByteSource
         if (physicalEnd_)
             return false;
         ssize_t got;
-        while ((got = read(fd_, buffer_, ReadChunk)) < 0) {
+        while ((got = read(file_.Descriptor(), buffer_, ReadChunk)) < 0) {
             if (errno == EAGAIN)
                 WaitForWriter();
             else if (errno != EINTR)
-                throw ReadFailure(errno);
+                throw file_.ErrorFor(errno);
         }
         next_ = buffer_;
         filled_ = buffer_ + got;
@@ -168,7 +136,7 @@ class ByteSource
     // Only a pipe (or a device) with nothing to read yet gets here; a regular file never does.
     void WaitForWriter()
     {
-        pollfd waiting = {fd_, POLLIN, 0};
+        pollfd waiting = {file_.Descriptor(), POLLIN, 0};
         poll(&waiting, 1, LongestWaitMs);
         Report();
     }
@@ -179,7 +147,7 @@ class ByteSource
             throw LoadCancelled();
     }
 
-    int fd_;
+    const ReadOnlyFile& file_;
     const LoadProgressStep& progress_;
     const int& count_;
     std::uint64_t bytesRead_ = 0;
@@ -211,7 +179,7 @@ int LoadNumbers(const std::string& fileName, TNumberArray& destination,
 {
     ReadOnlyFile file(fileName);
     int count = 0;
-    ByteSource source(file.Descriptor(), progress, count);
+    ByteSource source(file, progress, count);
     while (count < MaxNumbers && SkipBlanks(source)) {
         NumberToken token;
         const unsigned char* next;
