@@ -55,7 +55,6 @@ class MessageBox : public QDialog
   public:
     enum class Icon { None, Stop };
     MessageBox(QWidget* parent, const QString& caption, const QString& text, Icon icon);
-    QString Text() const { return text_; }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -5,25 +5,9 @@
 
 #include <iterator>
 
-static QString FromUtf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void MemoLines::Clear()
 {
     memo_.Clear();
-}
-
-std::string MemoLines::Text() const
-{
-    return memo_.Text().toStdString();
-}
-
-void MemoLines::SetText(std::string_view text)
-{
-    if (!memo_.SetText(FromUtf8(text)))
-        throw EInvalidOperation();
 }
 
 void MemoLines::Append(std::string_view suffix)
@@ -35,8 +19,9 @@ void MemoLines::Append(std::string_view suffix)
         ascii = static_cast<unsigned char>(suffix[i]) < 0x80;
         units[i] = char16_t(static_cast<unsigned char>(suffix[i]));
     }
-    const bool appended = ascii ? memo_.Append(QStringView(units, qsizetype(suffix.size())))
-                                : memo_.Append(FromUtf8(suffix));
+    const bool appended =
+        ascii ? memo_.Append(QStringView(units, qsizetype(suffix.size())))
+              : memo_.Append(QString::fromUtf8(suffix.data(), qsizetype(suffix.size())));
     if (!appended)
         throw EInvalidOperation();
 }

@@ -12,8 +12,6 @@ class MemoLines : public TextLines
     explicit MemoLines(MemoEdit& memo) : memo_(memo) {}
 
     void Clear() override;
-    std::string Text() const override;
-    void SetText(std::string_view text) override;
     void Append(std::string_view suffix) override;
 
   private:

@@ -22,14 +22,12 @@ class FakeLines : public TextLines
     std::size_t capacity = 1000000;
 
     void Clear() override { text.clear(); }
-    std::string Text() const override { return text; }
-    void SetText(std::string_view replacement) override
+    void Append(std::string_view suffix) override
     {
-        if (replacement.size() > capacity)
+        if (text.size() + suffix.size() > capacity)
             throw EInvalidOperation();
-        text = replacement;
+        text += suffix;
     }
-    void Append(std::string_view suffix) override { SetText(text + std::string(suffix)); }
 };
 
 class PrintNumbersTest : public ::testing::Test
