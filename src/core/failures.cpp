@@ -14,6 +14,10 @@ std::string EInOutError::MessageFor(int code)
         return "Too many open files";
     case AccessDenied:
         return "File access denied";
+    case ReadBeyondEnd:
+        return "Read beyond end of file";
+    case DiskFull:
+        return "Disk full";
     case InvalidNumericInput:
         return "Invalid numeric input";
     default:

@@ -20,6 +20,10 @@ class EInOutError : public Failure
     static constexpr int TooManyOpenFiles = 4;
     static constexpr int AccessDenied = 5;
     static constexpr int SharingViolation = 32;
+    // The reader raises neither (a read at the end gives 0, and it writes nothing), but the
+    // mapping from codes to messages names them.
+    static constexpr int ReadBeyondEnd = 100;
+    static constexpr int DiskFull = 101;
     static constexpr int InvalidNumericInput = 106;
 
     explicit EInOutError(int code) : Failure(MessageFor(code)), code_(code) {}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -39,6 +40,24 @@ TEST(FailuresTest, HostErrorsBecomeTheFileCodes)
         EXPECT_EQ(failure.Code(), c.code);
         EXPECT_STREQ(failure.what(), c.message);
     }
+}
+
+// Every code's message, the two the reader never raises included.
+TEST(FailuresTest, EachCodeHasItsMessage)
+{
+    const std::pair<int, const char*> cases[] = {
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {32, "I/O error 32"},
+        {123, "I/O error 123"},
+    };
+    for (const auto& [code, message] : cases)
+        EXPECT_STREQ(EInOutError(code).what(), message) << code;
 }
 
 } // namespace
