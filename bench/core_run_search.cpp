@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/extended.h"
 #include "core/random_draw.h"
 #include "core/run_search.h"
 #include "timing.h"
@@ -61,8 +62,7 @@ double SumChain(const TNumberArray& numbers, std::int64_t additions)
     for (std::int64_t left = additions; left > 0; left -= Count) {
         const int length = static_cast<int>(std::min<std::int64_t>(left, Count));
         for (int i = 0; i < length; ++i) {
-            const long double extended = static_cast<long double>(sum) + numbers[i];
-            sum = static_cast<double>(extended);
+            sum = ToDouble(Extended(sum) + Extended(numbers[i]));
         }
     }
     return sum;

@@ -76,9 +76,13 @@ Rounded RoundExactly(double m)
     return RoundHalfUp(first15, text[16] >= '5', exponent + 1);
 }
 
+// 0.4995 and 2.5e-4 rounded to the extended format.
+constexpr Extended RoundingPoint = ExtendedOf(0xFFBE76C8B4395810, -65);
+constexpr Extended UnsureMargin = ExtendedOf(0x83126E978D4FDF3B, -75);
+
 // Fast path: y = m * 10^(15-E) lies in [10^14, 10^15). Both roundings together come to: the 15
 // digits are floor(y), plus one when frac(y) >= 0.4995, since digits 16 to 18 of the 18-digit form
-// then read 500 or more. In the x87 extended format (64-bit significand, round to nearest, the
+// then read 500 or more. In the extended format (64-bit significand, round to nearest, the
 // program's regime) y is off from the exact product by less than 2^-63 relative, below 1.1e-4;
 // the path gives up when frac(y) lies within twice that of 0.4995.
 std::optional<Rounded> RoundFast(double m)
@@ -92,22 +96,23 @@ std::optional<Rounded> RoundFast(double m)
 
     // 15 - exponent lies within the table for every positive double.
     const auto scaled = [&](int power) {
-        return static_cast<long double>(m) *
+        return Extended(m) *
                TenPowersByExponent[static_cast<std::size_t>(power - TenPowersByExponentFirst)];
     };
-    long double y = scaled(15 - exponent);
-    if (y >= 1e15L)
+    Extended y = scaled(15 - exponent);
+    if (y >= Extended(1e15))
         y = scaled(15 - ++exponent);
-    else if (y < 1e14L)
+    else if (y < Extended(1e14))
         y = scaled(15 - --exponent);
 
-    const auto whole = static_cast<std::uint64_t>(y);
-    const long double rest = y - static_cast<long double>(whole);
-    if (std::fabs(rest - 0.4995L) < 2.5e-4L)
+    const std::int64_t whole = TruncToInt64(y);
+    const Extended rest = y - Extended(whole);
+    if (Abs(rest - RoundingPoint) < UnsureMargin)
         return std::nullopt;
     // Next to a decade boundary the error may put y just outside [10^14, 10^15); the carry still
     // gives the exact digits there, and anything else left out of range goes the exact path.
-    const Rounded rounded = RoundHalfUp(whole, rest >= 0.4995L, exponent);
+    const Rounded rounded =
+        RoundHalfUp(static_cast<std::uint64_t>(whole), rest >= RoundingPoint, exponent);
     if (rounded.digits < Pow10_14 || rounded.digits >= Pow10_15)
         return std::nullopt;
     return rounded;

@@ -14,7 +14,7 @@ constexpr std::int64_t ExponentLimit = 5120;
 // Exponent digits and fraction digits are counted up to here; anything beyond is out of range.
 constexpr std::int64_t CountCap = std::int64_t{1} << 40;
 // The smallest extended magnitude that rounds to infinity as a double: DBL_MAX plus half an ulp.
-constexpr long double FirstDoubleOverflow = 0x1.fffffffffffff8p+1023L;
+constexpr Extended FirstDoubleOverflow = ExtendedOf(0xFFFFFFFFFFFFFC00, 960);
 // Below this, an exact mantissa m gives m * 10 + 9 within 64 bits.
 constexpr std::uint64_t ExactLimit = std::numeric_limits<std::uint64_t>::max() / 10;
 
@@ -25,7 +25,7 @@ unsigned DigitAt(const unsigned char* byte)
 
 // v * 10^p for -5120 < p < 5120 by the three tables, p = 512c + 32b + a. A product beyond the
 // extended range gives infinity, and stays infinity through the later products.
-long double Scale(long double value, std::int64_t p)
+Extended Scale(Extended value, std::int64_t p)
 {
     const int magnitude = static_cast<int>(p < 0 ? -p : p);
     const int a = magnitude % 32, b = magnitude / 32 % 16, c = magnitude / 512;
@@ -55,13 +55,13 @@ bool NumberToken::Mantissa::AddDigit(unsigned digit)
             return true;
         }
         extended_ = true;
-        value_ = static_cast<long double>(exact_);
+        value_ = Extended(exact_);
     }
     if (full_)
         return false;
-    long double next = value_ * 10;
-    next = next + digit;
-    full_ = std::isinf(next);
+    Extended next = value_ * Extended(std::int64_t{10});
+    next = next + Extended(std::int64_t{digit});
+    full_ = IsInf(next);
     if (!full_)
         value_ = next;
     return !full_;
@@ -138,13 +138,13 @@ double NumberToken::Magnitude() const
         throw EOverflow();
     if (mantissa_.IsExact() && p == 0) // a whole number: one rounding, as from the extended
         return static_cast<double>(mantissa_.Exact());
-    const long double digits = mantissa_.Value();
+    const Extended digits = mantissa_.Value();
     if (p <= -ExponentLimit)
         return 0;
-    const long double value = Scale(digits, p);
+    const Extended value = Scale(digits, p);
     if (value >= FirstDoubleOverflow)
         throw EOverflow();
-    return static_cast<double>(value);
+    return ToDouble(value);
 }
 
 // p = x - fraction digits + integer digits left out of the mantissa; an exponent x beyond the

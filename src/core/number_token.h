@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/extended.h"
+
 // One number of a number file: the bytes of its token, taken in pieces as they are read, to a
 // value or a failure. The token is never held whole, so it may be of any length:
 // [sign] digits* ["." digits*] [("E"|"e") [sign] digits+], not empty after the sign.
@@ -35,11 +37,11 @@ class NumberToken
         // Exact as a 64-bit integer; otherwise an extended value.
         bool IsExact() const { return !extended_; }
         std::uint64_t Exact() const { return exact_; }
-        long double Value() const { return extended_ ? value_ : static_cast<long double>(exact_); }
+        Extended Value() const { return extended_ ? value_ : Extended(exact_); }
 
       private:
         std::uint64_t exact_ = 0;
-        long double value_ = 0;
+        Extended value_{};
         bool extended_ = false;
         bool full_ = false;
     };

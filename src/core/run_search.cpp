@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/extended.h"
 #include "core/failures.h"
 
 namespace {
@@ -9,11 +10,15 @@ namespace {
 // A position that no side scan records: every real position is at least 0.
 constexpr int NoPosition = -1;
 
-// first + second rounded to the 64-bit significand of the x87 format, then to double when stored.
+// first + second rounded to the 64-bit significand of the extended format, then to double when
+// stored: in the hardware's format, or by the shorter way of doubles that gives the same bits.
 inline double ExtendedSum(double first, double second)
 {
-    const long double extended = static_cast<long double>(first) + second;
-    return static_cast<double>(extended);
+#ifdef TARVEKO_HARDWARE_EXTENDED
+    return ToDouble(Extended(first) + Extended(second));
+#else
+    return SumThroughExtended(first, second);
+#endif
 }
 
 // A sum came out infinite or NaN: fails where the floating-point unit would trap. Finite operands

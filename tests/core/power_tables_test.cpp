@@ -35,12 +35,12 @@ bool Bit(const BigInteger& value, int index)
 }
 
 // The value rounded to a 64-bit significand, ties to even, as an extended number.
-long double RoundToExtended(const BigInteger& value)
+Extended RoundToExtended(const BigInteger& value)
 {
-    const int shift = std::max(BitLength(value) - 64, 0);
+    int shift = BitLength(value) - 64;
     std::uint64_t significand = 0;
     for (int i = shift + 63; i >= shift; --i)
-        significand = significand << 1 | (i < BitLength(value) && Bit(value, i));
+        significand = significand << 1 | (i >= 0 && Bit(value, i));
     bool roundUp = false;
     if (shift > 0 && Bit(value, shift - 1)) {
         bool below = false;
@@ -48,10 +48,29 @@ long double RoundToExtended(const BigInteger& value)
             below = Bit(value, i);
         roundUp = below || (significand & 1);
     }
-    long double rounded = static_cast<long double>(significand);
-    if (roundUp)
-        rounded += 1; // exact, or 2^64, which is exact as well
-    return std::ldexp(rounded, shift);
+    if (roundUp && ++significand == 0) {
+        significand = std::uint64_t{1} << 63;
+        ++shift;
+    }
+    return ExtendedOf(significand, shift);
+}
+
+// A positive finite x as significand * 2^-exponent, the significand of 64 bits.
+struct Parts
+{
+    std::uint64_t significand;
+    int exponent;
+};
+
+Parts PartsOf(Extended x)
+{
+#ifdef TARVEKO_HARDWARE_EXTENDED
+    int binaryExponent = 0;
+    const long double fraction = std::frexp(x, &binaryExponent);
+    return {static_cast<std::uint64_t>(std::ldexp(fraction, 64)), 64 - binaryExponent};
+#else
+    return {x.Significand(), SoftExtended::Bias + 63 - (x.SignField() & SoftExtended::MaxField)};
+#endif
 }
 
 BigInteger Multiply(const BigInteger& a, const BigInteger& b)
@@ -104,12 +123,9 @@ BigInteger Subtract(BigInteger a, const BigInteger& b)
 
 // Whether x = s * 2^-e (s of 64 bits) is the extended value nearest to 1 / divisor, ties to even:
 // |s / 2^e - 1 / divisor| <= 1 / 2^(e + 1), that is |2 s divisor - 2^(e + 1)| <= divisor.
-bool IsNearestReciprocal(long double x, const BigInteger& divisor)
+bool IsNearestReciprocal(Parts x, const BigInteger& divisor)
 {
-    int binaryExponent = 0;
-    const long double fraction = std::frexp(x, &binaryExponent);
-    const auto s = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    const int e = 64 - binaryExponent;
+    const auto [s, e] = x;
     const BigInteger twice =
         Multiply(divisor, {static_cast<std::uint32_t>(s << 1), static_cast<std::uint32_t>(s >> 31),
                            static_cast<std::uint32_t>(s >> 63)});
@@ -140,7 +156,7 @@ TEST(PowerTablesTest, EachEntryIsThePowerRoundedToNearest)
         }
         if (exponent >= 1 && -exponent >= TenPowersByExponentFirst) {
             EXPECT_TRUE(IsNearestReciprocal(
-                TenPowersByExponent[-exponent - TenPowersByExponentFirst], power));
+                PartsOf(TenPowersByExponent[-exponent - TenPowersByExponentFirst]), power));
         }
     }
     EXPECT_EQ(TenPowersByExponent.size(), 341u - TenPowersByExponentFirst);
@@ -152,9 +168,12 @@ TEST(PowerTablesTest, TheNearestCheckTellsANeighbourApart)
     BigInteger power{1};
     for (int exponent = 1; exponent <= 300; ++exponent) {
         MultiplyBy10(power);
-        const long double entry = TenPowersByExponent[-exponent - TenPowersByExponentFirst];
-        ASSERT_FALSE(IsNearestReciprocal(std::nextafter(entry, 0.0L), power)) << exponent;
-        ASSERT_FALSE(IsNearestReciprocal(std::nextafter(entry, 1.0L), power)) << exponent;
+        const auto [s, e] = PartsOf(TenPowersByExponent[-exponent - TenPowersByExponentFirst]);
+        constexpr std::uint64_t Top = std::uint64_t{1} << 63;
+        const Parts below = s == Top ? Parts{~std::uint64_t{0}, e + 1} : Parts{s - 1, e};
+        const Parts above = s == ~std::uint64_t{0} ? Parts{Top, e - 1} : Parts{s + 1, e};
+        ASSERT_FALSE(IsNearestReciprocal(below, power)) << exponent;
+        ASSERT_FALSE(IsNearestReciprocal(above, power)) << exponent;
     }
 }
 

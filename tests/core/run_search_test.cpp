@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/extended.h"
 #include "core/failures.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(RunSearchTest, SumsRoundThroughTheExtendedFormat)
     // The claim behind the table's rounding case: one rounding of q + p gives the lower neighbour,
     // rounding through 64 bits first gives the upper one, which the crossing run then cancels.
     const double once = RoundingQ + RoundingP;
-    const double twice = static_cast<double>(static_cast<long double>(RoundingQ) + RoundingP);
+    const double twice = ToDouble(Extended(RoundingQ) + Extended(RoundingP));
     EXPECT_EQ(once, 1.0 + std::ldexp(1.0, -52));
     EXPECT_EQ(twice, RoundingQ);
     EXPECT_NE(once + RoundingR, 0.0);
