@@ -19,7 +19,7 @@ constexpr std::string_view QtFlags[] = {"reverse", "widgetcount", "testability",
                                         "sync",    "nograb",      "dograb"};
 
 constexpr std::string_view HelpText =
-    "Использование: tarveko [ФАЙЛ]\n"
+    "Использование: " TARVEKO_SYNOPSIS "\n"
     "Ищет в списке чисел отрезок, сумма которого ближе всего к нулю.\n"
     "С ФАЙЛОМ открывает при запуске этот файл чисел, как команда «Открыть».\n"
     "\n"

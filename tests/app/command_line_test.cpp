@@ -109,7 +109,9 @@ TEST(CommandLineTest, AnswersHelpVersionAndRefusalsWithoutAWindow)
         const ReadLine read({"tarveko", help});
         std::ostringstream out, err;
         EXPECT_EQ(AnswerWithoutWindow(read.line, out, err), 0);
-        EXPECT_TRUE(out.str().starts_with("Использование: tarveko [ФАЙЛ]\n")) << out.str();
+        EXPECT_TRUE(
+            out.str().starts_with("Использование: tarveko [-h | --help | --version] [--] [ФАЙЛ]\n"))
+            << out.str();
         EXPECT_TRUE(err.str().empty());
     }
 

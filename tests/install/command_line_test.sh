@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The built program's own command line, with no display at all: --help and --version print and
 # exit 0, a line it does not understand exits 2 with one line on standard error; none of them
-# gets as far as Qt, which would abort without a display.
-# Usage: command_line_test.sh <program> <project version>
+# gets as far as Qt, which would abort without a display. --help's usage line is the manual page's
+# synopsis.
+# Usage: command_line_test.sh <program> <project version> <manual page>
 set -uo pipefail
 program=$1
 version=$2
+manual=$3
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -26,7 +28,10 @@ run --version
 
 run --help
 [ "$status" -eq 0 ] || fail "--help exits $status"
-head -n1 "$out/stdout" | grep -q '^Использование: tarveko \[ФАЙЛ\]$' || fail "--help prints: $(cat "$out/stdout")"
+# The usage line is the manual page's synopsis, with FILE in Russian.
+synopsis=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manual" 2>&1 | sed -n '/^SYNOPSIS$/{n;s/^ *//;p;q}')
+[ -n "$synopsis" ] && [ "$(head -n1 "$out/stdout")" = "Использование: ${synopsis//FILE/ФАЙЛ}" ] \
+    || fail "--help's usage line is not the manual's synopsis '$synopsis': $(head -n1 "$out/stdout")"
 
 for line in "--bogus" "-platform" "a.txt b.txt" "a.txt --no-such-option"; do
     # shellcheck disable=SC2086 # the cases are lists of arguments

@@ -19,8 +19,9 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 [ -f "$root/usr/bin/tarveko" ] && [ -x "$root/usr/bin/tarveko" ] || fail "usr/bin/tarveko is not an executable file"
 files=(usr/share/applications/org.tarveko.Tarveko.desktop usr/share/metainfo/org.tarveko.Tarveko.metainfo.xml
-       usr/share/icons/hicolor/scalable/apps/tarveko.svg usr/share/man/man1/tarveko.1.gz
-       usr/share/doc/tarveko/copyright usr/share/doc/tarveko/changelog.gz)
+       usr/share/icons/hicolor/scalable/apps/org.tarveko.Tarveko.svg usr/share/man/man1/tarveko.1.gz
+       usr/share/doc/tarveko/copyright usr/share/doc/tarveko/changelog.gz
+       usr/share/icons/hicolor/{48x48,64x64,128x128}/apps/org.tarveko.Tarveko.png)
 for file in "${files[@]}"; do
     [ -f "$root/$file" ] || fail "$file is missing"
 done
@@ -31,16 +32,39 @@ manual=$root/${files[3]}
 
 if [ -f "$desktop" ]; then
     # The keys a menu needs, exactly as the entry must give them.
-    for line in 'Type=Application' 'Name=Тарвеко' 'Exec=tarveko %f' 'Icon=tarveko' \
-        'Categories=Education;Math;' 'MimeType=text/plain;'; do
+    # The keys a menu needs, exactly as the entry must give them; the window class Qt gives the
+    # window on X11 (the program's name), so that a dock matches the window to its launcher.
+    for line in 'Type=Application' 'Name=Тарвеко' 'Exec=tarveko %f' 'Icon=org.tarveko.Tarveko' \
+        'Categories=Education;Math;' 'MimeType=text/plain;' 'StartupWMClass=tarveko'; do
         grep -qxF "$line" "$desktop" || fail "desktop entry lacks the line $line"
     done
-    grep -qE '^Comment=.+' "$desktop" || fail "desktop entry has no comment"
-    desktop-file-validate "$desktop" || fail "desktop-file-validate rejects the entry"
+    for key in Comment 'Comment\[ru\]' Keywords 'Keywords\[ru\]'; do
+        grep -qE "^$key=.+" "$desktop" || fail "desktop entry has no $key"
+    done
+    report=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$report" ] \
+        || fail "desktop-file-validate finds fault with the entry: $report"
 fi
-[ ! -f "$metainfo" ] || appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the metainfo"
+# Nothing but the one pedantic note on the id's capital letter: the id is the desktop entry's
+# name, the Wayland application id and the icon's name alike, and stays as it is.
+if [ -f "$metainfo" ]; then
+    report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) \
+        || fail "appstreamcli rejects the metainfo: $report"
+    notes=$(grep -E '^[EWIP]: ' <<<"$report" | grep -v ': cid-contains-uppercase-letter ' || true)
+    [ -z "$notes" ] || fail "appstreamcli notes: $notes"
+fi
 [ ! -f "$icon" ] || grep -q '<svg' "$icon" || fail "the icon is not an SVG file"
-[ ! -f "$manual" ] || zcat "$manual" | grep -q '^\.TH TARVEKO 1 ' || fail "the manual page is not tarveko(1)"
+for size in 48 64 128; do
+    png=$root/usr/share/icons/hicolor/${size}x${size}/apps/org.tarveko.Tarveko.png
+    [ ! -f "$png" ] || file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "$png is not a $size×$size PNG"
+done
+if [ -f "$manual" ]; then
+    zcat "$manual" | grep -q '^\.TH TARVEKO 1 ' || fail "the manual page is not tarveko(1)"
+    # man formats for an ASCII terminal in the C locale, for UTF-8 otherwise: neither may warn.
+    for locale in C C.UTF-8; do
+        warnings=$(LC_ALL=$locale MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "man warns under LC_ALL=$locale: $warnings"
+    done
+fi
 
 # Nothing but the program and the files above: no libraries, headers or test programs.
 extra=$(cd "$root" && find . -type f ! -path ./usr/bin/tarveko | sed 's|^\./||' | grep -vxF -f <(printf '%s\n' "${files[@]}") || true)

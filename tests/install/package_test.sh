@@ -1,53 +1,63 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the built tree into a temporary folder, checks its metadata and
-# contents with dpkg-deb, and has lintian check it against Debian's policy.
-# Usage: package_test.sh <cpack> <CPackConfig.cmake> <project version>
+# Makes the Debian packages with scripts/package (dpkg-buildpackage) from a copy of the tracked
+# sources, twice, in different folders, at different times and under different umasks, and checks
+# that the binary packages come out byte for byte the same; checks the package's metadata and
+# contents with dpkg-deb, the source and binary packages with lintian, and the build log with blhc.
+# Where Debian's arm64 Qt is installed, cross-builds the package for arm64 too.
+# Usage: package_test.sh <source dir> <project version>
 set -euo pipefail
-cpack=$1
-config=$2
-version=$3
+source=$1
+version=$2
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-"$cpack" -G DEB --config "$config" -B "$out" >"$out/cpack.log" 2>&1 || { cat "$out/cpack.log"; exit 1; }
-debs=("$out"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "FAIL: expected one .deb in $out"; ls -l "$out"; exit 1; }
-deb=${debs[0]}
-
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-field() { dpkg-deb -f "$deb" "$1"; }
+# The tests ran in CI's own builds; the package's builds leave them out to keep the time down.
+export DEB_BUILD_OPTIONS="nocheck parallel=6"
+package() { "$source/scripts/package" "$@" >/dev/null || exit 1; }
 
-[ "$(basename "$deb")" = "tarveko_${version}_amd64.deb" ] || fail "file name $(basename "$deb")"
-[ "$(field Package)" = tarveko ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), expected $version"
-[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
-[[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: '$(field Maintainer)'"
-# A one-line summary, then an extended description.
-description=$(field Description)
-[ -n "$(head -n1 <<<"$description")" ] && [ "$(wc -l <<<"$description")" -ge 2 ] \
-    || fail "Description: '$description'"
-for recommended in qt6-translations-l10n qt6-wayland; do
-    [[ "$(field Recommends)" == *"$recommended"* ]] || fail "Recommends lacks $recommended: $(field Recommends)"
+mkdir -p "$out/tmp" "$out/elsewhere/and/deeper"
+(umask 022 && TMPDIR=$out/tmp package "$out/first" -Pnocheck)
+(umask 002 && TMPDIR=$out/elsewhere/and/deeper package "$out/second" -Pnocheck)
+
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+deb=$out/first/tarveko_${version}_${arch}.deb
+changes=$out/first/tarveko_${version}_${arch}.changes
+[ -f "$deb" ] && [ -f "$changes" ] || { echo "FAIL: no tarveko_${version}_${arch}.deb and .changes"; ls -l "$out/first"; exit 1; }
+
+for file in tarveko_${version}_${arch}.deb tarveko-dbgsym_${version}_${arch}.deb tarveko_${version}.tar.xz; do
+    cmp -s "$out/first/$file" "$out/second/$file" || fail "$file differs between the two builds"
 done
 
+field() { dpkg-deb -f "$1" "$2"; }
+[ "$(field "$deb" Package)" = tarveko ] || fail "Package: $(field "$deb" Package)"
+[ "$(field "$deb" Version)" = "$version" ] || fail "Version: $(field "$deb" Version), expected $version"
+[ "$(field "$deb" Architecture)" = "$arch" ] || fail "Architecture: $(field "$deb" Architecture), expected $arch"
+[[ "$(field "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: '$(field "$deb" Maintainer)'"
+for recommended in qt6-translations-l10n qt6-wayland; do
+    [[ "$(field "$deb" Recommends)" == *"$recommended"* ]] || fail "Recommends lacks $recommended: $(field "$deb" Recommends)"
+done
 # Depends as dpkg-shlibdeps found it from the binary (versioned Qt and C library entries), plus the
-# plugins Qt loads at run time.
-depends=$(field Depends)
-for dep in 'libqt6widgets6 (>= ' 'libqt6core6 (>= ' 'libc6 (>= ' 'qt6-qpa-plugins' 'libqt6svg6'; do
+# plugins Qt loads at run time: a platform to open a window at all, SVG for the window icon (its
+# package's name since Debian 13, or before it), and the exact Qt whose private layout it reads.
+depends=$(field "$deb" Depends)
+for dep in 'libqt6widgets6 (>= ' 'libqt6core6 (>= ' 'libc6 (>= ' 'qt6-qpa-plugins' \
+    'qt6-svg-plugins | libqt6svg6' 'qt6-base-abi (= '; do
     [[ "$depends" == *"$dep"* ]] || fail "Depends lacks '$dep': $depends"
 done
 
 contents=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $NF}' <<<"$contents" | sort)
-expected=$(printf '%s\n' ./usr/bin/tarveko ./usr/share/applications/org.tarveko.Tarveko.desktop \
-    ./usr/share/metainfo/org.tarveko.Tarveko.metainfo.xml \
-    ./usr/share/icons/hicolor/scalable/apps/tarveko.svg ./usr/share/man/man1/tarveko.1.gz \
-    ./usr/share/doc/tarveko/copyright ./usr/share/doc/tarveko/changelog.gz | sort)
+expected=$(printf './%s\n' usr/bin/tarveko usr/share/applications/org.tarveko.Tarveko.desktop \
+    usr/share/metainfo/org.tarveko.Tarveko.metainfo.xml \
+    usr/share/icons/hicolor/{48x48,64x64,128x128}/apps/org.tarveko.Tarveko.png \
+    usr/share/icons/hicolor/scalable/apps/org.tarveko.Tarveko.svg usr/share/man/man1/tarveko.1.gz \
+    usr/share/doc/tarveko/copyright usr/share/doc/tarveko/changelog.gz \
+    usr/share/lintian/overrides/tarveko | sort)
 [ "$files" = "$expected" ] || fail "files in the package:"$'\n'"$files"
 grep -qE '^-rwxr-xr-x root/root .* \./usr/bin/tarveko$' <<<"$contents" \
     || fail "usr/bin/tarveko is not root-owned mode 0755: $(grep usr/bin/tarveko <<<"$contents")"
-
 
 # The changelog and the software-centre metadata name this version as the latest release.
 dpkg-deb -x "$deb" "$out/root"
@@ -57,10 +67,31 @@ release=$(grep -oE '<release version="[^"]+"' "$out/root/usr/share/metainfo/org.
     | head -n1 | cut -d'"' -f2)
 [ "$release" = "$version" ] || fail "the metainfo's latest release is $release, expected $version"
 
-# Errors and warnings fail; lintian's notice that it runs as root goes to stderr and is no finding.
-lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1 || {
-    fail "lintian finds fault with the package:"; cat "$out/lintian.log"
+# Every tag, the informational and pedantic ones too, is either fixed or overridden with its reason
+# (debian/*lintian-overrides). Lintian's notice that it runs as root goes to stderr and is no finding.
+lint() {
+    lintian --info --pedantic --fail-on error,warning,info,pedantic "$1" >"$out/lintian.log" 2>&1 || {
+        fail "lintian finds fault with $(basename "$1"):"; cat "$out/lintian.log"
+    }
 }
+lint "$changes"
+blhc "$out/first/build.log" >"$out/blhc.log" 2>&1 || { fail "blhc finds fault with the build log:"; cat "$out/blhc.log"; }
+
+# The cross build for arm64, where its Qt is installed (through multiarch).
+if [ "$(dpkg-query -W -f='${db:Status-Status}' qt6-base-dev:arm64 2>/dev/null)" = installed ]; then
+    package "$out/arm64" -a arm64 -Pcross,nocheck
+    arm64=$out/arm64/tarveko_${version}_arm64.deb
+    if [ -f "$arm64" ]; then
+        [ "$(field "$arm64" Architecture)" = arm64 ] || fail "arm64 build: Architecture $(field "$arm64" Architecture)"
+        file -b "$(dpkg-deb -x "$arm64" "$out/arm64/root" && echo "$out/arm64/root/usr/bin/tarveko")" | grep -q 'ARM aarch64' \
+            || fail "arm64 build: the program is not an aarch64 binary"
+        lint "$out/arm64/tarveko_${version}_arm64.changes"
+    else
+        fail "the arm64 build made no tarveko_${version}_arm64.deb"
+    fi
+else
+    echo "skipped the arm64 cross build: Debian's arm64 Qt (qt6-base-dev:arm64) is not installed"
+fi
 
 [ "$failures" -eq 0 ] || { dpkg-deb -I "$deb"; exit 1; }
-echo "package $(basename "$deb") is complete"
+echo "package $(basename "$deb") is complete, reproducible and clean"
