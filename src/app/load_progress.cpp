@@ -52,10 +52,7 @@ bool IsUserInput(QEvent::Type type)
 }
 } // namespace
 
-LoadProgressWindow::LoadProgressWindow(QWidget* parent) : parent_(parent)
-{
-    clock_.start();
-}
+LoadProgressWindow::LoadProgressWindow(QWidget* parent) : parent_(parent) {}
 
 LoadProgressWindow::~LoadProgressWindow()
 {
@@ -64,7 +61,7 @@ LoadProgressWindow::~LoadProgressWindow()
 
 bool LoadProgressWindow::Step(const LoadProgress& progress)
 {
-    const qint64 now = clock_.elapsed();
+    const qint64 now = (PumpClockNs() - startNs_) / 1'000'000;
     if (!window_) {
         if (now < ShowAfterMs)
             return true;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 #include "app/pump.h"
@@ -37,7 +37,7 @@ class LoadProgressWindow : public QObject
     void Show();
 
     QWidget* parent_;
-    QElapsedTimer clock_;
+    std::int64_t startNs_ = PumpClockNs();
     PacedPump pump_;
     qint64 lastTextMs_ = 0;
     std::unique_ptr<QDialog> window_;

@@ -116,6 +116,11 @@ void SetPumpClock(PumpClock clock)
     pump.fullNext = true;
 }
 
+std::int64_t PumpClockNs()
+{
+    return pump.clock();
+}
+
 void PacedPump::Step()
 {
     const std::int64_t now = pump.clock();

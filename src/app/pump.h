@@ -34,6 +34,8 @@ void SetPumpMode(PumpMode mode);
 // set their own to see what happens as the bound passes.
 using PumpClock = std::int64_t (*)();
 void SetPumpClock(PumpClock clock);
+// That clock now: the progress window's delay is measured on it too.
+std::int64_t PumpClockNs();
 
 // The pace of a loop that reports its progress now and then rather than once per value (a load):
 // its steps handle events at most once per Period, the display's pace, so that they cost the loop

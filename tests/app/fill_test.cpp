@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QWindow>
 #include <chrono>
@@ -58,7 +59,9 @@ TEST_F(WindowTest, TheWindowIsShownAndAFillPrintsIntoIt)
     EXPECT_TRUE(form->ButtonSolve->isEnabled());
 }
 
-// The caption shows the position as the Fill goes, at the display rate rather than per value.
+// The caption shows the position as the Fill goes, at the display rate rather than per value: at
+// most one caption per 16 ms of the Fill (its timer may fire up to 5% early), besides the first
+// and the last, however long the Fill takes.
 TEST_F(WindowTest, FillCountsInTheCaptionAsItGoes)
 {
     QStringList titles;
@@ -72,14 +75,17 @@ TEST_F(WindowTest, FillCountsInTheCaptionAsItGoes)
             std::this_thread::sleep_for(std::chrono::milliseconds(40));
     });
     slowStep.start(0);
+    QElapsedTimer fillTime;
+    fillTime.start();
     Fill(QString::number(MaxNumbers));
+    const qint64 fillMs = fillTime.elapsed();
     slowStep.stop();
     ASSERT_GE(titles.size(), 3) << titles.join(' ').toStdString();
     EXPECT_EQ(titles.front(), QString("0"));
     EXPECT_EQ(titles.back(), QString::number(MaxNumbers - 1));
     EXPECT_GT(titles[1].toInt(), 0);
     EXPECT_LT(titles[1].toInt(), MaxNumbers - 1);
-    EXPECT_LT(titles.size(), 100);
+    EXPECT_LE(titles.size(), 2 + fillMs / 15) << fillMs << " ms";
 }
 
 TEST_F(WindowTest, FillMakesPrintsAndReportsAList)

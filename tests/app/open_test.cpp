@@ -3,12 +3,14 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cstdint>
 #include <fcntl.h>
 #include <qpa/qwindowsysteminterface.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/application.h"
+#include "app/pump.h"
 
 #include "window_fixture.h"
 
@@ -201,16 +203,32 @@ class ShownDialogs : public QObject
     }
 };
 
-TEST_F(OpenTest, AShortLoadNeverShowsTheProgressWindow)
+// The delay is measured on the pump's clock: the same long file loads without the progress
+// window while the clock stands still, and shows it once the clock has passed the delay.
+TEST_F(OpenTest, TheProgressWindowShowsOnlyOnceTheLoadHasRunHalfASecond)
 {
     QByteArray numbers;
     for (int i = 0; i < MaxNumbers; ++i)
         numbers += ' ' + QByteArray::number(i % 2000 - 1000);
     const QString path = WriteFile("long.txt", numbers);
-    const ShownDialogs shown;
-    Open(path);
-    EXPECT_EQ(NumberCount, MaxNumbers);
-    EXPECT_EQ(shown.count, 0);
+    static std::int64_t nowNs;
+    const struct
+    {
+        PumpClock clock;
+        int shown;
+    } cases[] = {
+        {[] { return nowNs; }, 0},
+        {[] { return nowNs += 1'000'000'000; }, 1}, // a second passes at every reading
+    };
+    for (const auto& c : cases) {
+        nowNs = 0;
+        SetPumpClock(c.clock);
+        const ShownDialogs shown;
+        Open(path);
+        SetPumpClock(nullptr);
+        EXPECT_EQ(NumberCount, MaxNumbers);
+        EXPECT_EQ(shown.count, c.shown);
+    }
 }
 
 // A load that does not end by itself (an endless device, a pipe whose writer stays silent)
