@@ -1,5 +1,6 @@
 #include "core/number_file.h"
 
+#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -130,7 +131,11 @@ class ByteSource
     }
     const unsigned char* Next() const { return next_; }
     const unsigned char* Filled() const { return filled_; }
-    void Consume(const unsigned char* upTo) { next_ = upTo; }
+    void Consume(const unsigned char* upTo)
+    {
+        assert(next_ <= upTo && upTo <= filled_);
+        next_ = upTo;
+    }
 
   private:
     // Only a pipe (or a device) with nothing to read yet gets here; a regular file never does.

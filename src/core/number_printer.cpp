@@ -3,6 +3,7 @@
 #include "core/number_text.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string_view>
 
 namespace {
@@ -40,6 +41,7 @@ void PrintNumbers(const TNumberArray& values, int count, TextLines& lines, const
 
 TextRange RunSelection(std::u16string_view text, int start, int finish)
 {
+    assert(0 <= start && start <= finish);
     // Counted in 64 bits: finish + 2 overflows an int for the largest positions.
     return {AfterSpace(text, static_cast<long long>(start) + 1),
             AfterSpace(text, static_cast<long long>(finish) + 2)};

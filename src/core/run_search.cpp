@@ -1,5 +1,6 @@
 #include "core/run_search.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "core/extended.h"
@@ -105,6 +106,8 @@ double NearerToZero(double first, double second)
 double FindClosestRun(const TNumberArray& numbers, int low, int high, int& start, int& finish,
                       const MessagePump& pump)
 {
+    // Positions of the array; the scans' NoPosition and the midpoint's rounding rely on low >= 0.
+    assert(low > high || (0 <= low && high < MaxNumbers));
     pump();
     if (low > high)
         return FarSum;
