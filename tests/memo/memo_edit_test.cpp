@@ -87,17 +87,20 @@ TEST_F(MemoEditTest, SelLengthScrollsTheCaretIntoView)
     EXPECT_EQ(bar->value(), 0);
 }
 
+// The view stays where the user scrolled it while text streams in, also once the display's
+// refresh has shown the appends (the scroll range grows only then).
 TEST_F(MemoEditTest, ScrollingDuringAppendsIsNotUndone)
 {
     memo.SetText(LongText());
     QScrollBar* bar = memo.verticalScrollBar();
     bar->setValue(40);
+    const int range = bar->maximum();
     for (int i = 0; i < 200; ++i) {
         QCoreApplication::processEvents();
         memo.Append(u" -123");
     }
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(WaitUntil([&] { return bar->maximum() > range; }));
+    HandleEventsFor(50);
     EXPECT_EQ(bar->value(), 40);
     EXPECT_EQ(memo.CaretPosition(), 0);
 }
