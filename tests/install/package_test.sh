@@ -70,27 +70,29 @@ release=$(grep -oE '<release version="[^"]+"' "$out/root/usr/share/metainfo/org.
 # Every tag, the informational and pedantic ones too, is either fixed or overridden with its reason
 # (debian/*lintian-overrides). Lintian's notice that it runs as root goes to stderr and is no finding.
 lint() {
-    lintian --info --pedantic --fail-on error,warning,info,pedantic "$1" >"$out/lintian.log" 2>&1 || {
+    lintian --display-info --pedantic --fail-on error,warning,info,pedantic "$1" >"$out/lintian.log" 2>&1 || {
         fail "lintian finds fault with $(basename "$1"):"; cat "$out/lintian.log"
     }
 }
 lint "$changes"
 blhc "$out/first/build.log" >"$out/blhc.log" 2>&1 || { fail "blhc finds fault with the build log:"; cat "$out/blhc.log"; }
 
-# The cross build for arm64, where its Qt is installed (through multiarch).
-if [ "$(dpkg-query -W -f='${db:Status-Status}' qt6-base-dev:arm64 2>/dev/null)" = installed ]; then
+# The cross build for arm64, where its Qt is installed (through multiarch): where the package's
+# build dependencies for arm64 are all there.
+if missing=$(dpkg-checkbuilddeps -a arm64 -P cross,nocheck "$source/debian/control" 2>&1); then
     package "$out/arm64" -a arm64 -Pcross,nocheck
     arm64=$out/arm64/tarveko_${version}_arm64.deb
     if [ -f "$arm64" ]; then
         [ "$(field "$arm64" Architecture)" = arm64 ] || fail "arm64 build: Architecture $(field "$arm64" Architecture)"
-        file -b "$(dpkg-deb -x "$arm64" "$out/arm64/root" && echo "$out/arm64/root/usr/bin/tarveko")" | grep -q 'ARM aarch64' \
+        dpkg-deb -x "$arm64" "$out/arm64/root"
+        file -b "$out/arm64/root/usr/bin/tarveko" | grep -q 'ARM aarch64' \
             || fail "arm64 build: the program is not an aarch64 binary"
         lint "$out/arm64/tarveko_${version}_arm64.changes"
     else
         fail "the arm64 build made no tarveko_${version}_arm64.deb"
     fi
 else
-    echo "skipped the arm64 cross build: Debian's arm64 Qt (qt6-base-dev:arm64) is not installed"
+    echo "skipped the arm64 cross build: ${missing#dpkg-checkbuilddeps: error: }"
 fi
 
 [ "$failures" -eq 0 ] || { dpkg-deb -I "$deb"; exit 1; }
