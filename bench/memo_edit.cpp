@@ -1,6 +1,7 @@
 // Timing runs of the output text control, all in one process so that the figures share one
 // machine state: streaming appends against the bare pump-step floor, a print against Qt's stock
-// plain-text edit, and edits, copy and re-wrap on a 2.3-million-character text.
+// plain-text edit, edits, copy and re-wrap on a 2.3-million-character text, and paste, typing and
+// scrolling in a million characters of the world's scripts.
 // Run with QT_QPA_PLATFORM=offscreen.
 #include "memo/memo_edit.h"
 
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "timing.h"
@@ -175,11 +178,116 @@ void LongTextOperations()
                 *std::max_element(endKeys.begin(), endKeys.end()), Median(copies),
                 copied ? "" : " (clipboard did not take it)", Median(resizes));
 }
+// About a million UTF-16 units of the world's scripts: lines of a few hundred characters, each in
+// one or two scripts (Hebrew with Latin and digits among them), and one line of 100000 characters
+// without a space.
+QString MixedText()
+{
+    static const std::vector<std::vector<QString>> scripts = {
+        {u"مرحبا"_qs, u"بالعالم"_qs, u"السلام"_qs, u"عليكم"_qs, u"لا"_qs, u"الكتاب"_qs, u"مدرسة"_qs,
+         u"٢٠٢٤"_qs},
+        {u"שלום"_qs, u"עולם"_qs, u"abc"_qs, u"2024"_qs, u"Qt6"_qs, u"ספר"_qs, u"(מבחן)"_qs},
+        {u"नमस्ते"_qs, u"दुनिया"_qs, u"हिन्दी"_qs, u"क्षत्रिय"_qs, u"भाषा"_qs},
+        {u"สวัสดีครับ"_qs, u"ภาษาไทย"_qs, u"ประเทศ"_qs, u"น้ำ"_qs},
+        {u"你好世界"_qs, u"日本語のテキスト"_qs, u"한국어"_qs, u"中文字符"_qs},
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs, u"\U0001F1EB\U0001F1EE"_qs,
+         u"1\uFE0F\u20E3"_qs, u"\U0001F600"_qs, u"\U0001F44D\U0001F3FD"_qs},
+        {u"Latin"_qs, u"text"_qs, u"caf\u00E9"_qs, u"e\u0301"_qs,
+         u"\u0442\u0435\u043A\u0441\u0442"_qs},
+    };
+    std::mt19937 rng(11);
+    auto pick = [&](size_t n) { return size_t(rng() % n); };
+    QString text;
+    text.reserve(1'000'000 + 1000);
+    bool longLineDone = false;
+    while (text.size() < 1'000'000) {
+        if (!longLineDone && text.size() > 500'000) {
+            const qsizetype end = text.size() + 100'000;
+            while (text.size() < end) {
+                const auto& words = scripts[pick(scripts.size())];
+                text += words[pick(words.size())];
+            }
+            text += u'\n';
+            longLineDone = true;
+            continue;
+        }
+        const auto& first = scripts[pick(scripts.size())];
+        const auto& second = scripts[pick(scripts.size())];
+        const qsizetype end = text.size() + 150 + qsizetype(pick(300));
+        while (text.size() < end) {
+            const auto& words = pick(3) == 0 ? second : first;
+            text += words[pick(words.size())];
+            text += u' ';
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+// The process's resident memory now and at its peak, in MB.
+std::pair<double, double> ResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    double now = 0, peak = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            now = std::stod(line.substr(6)) / 1024;
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::stod(line.substr(6)) / 1024;
+    }
+    return {now, peak};
+}
+
+void MixedScriptOperations()
+{
+    const QString text = MixedText();
+    QWidget window;
+    MemoEdit memo;
+    Place(window, memo);
+    memo.setFocus();
+    const double before = ResidentMegabytes().first;
+    QGuiApplication::clipboard()->setText(text);
+    const double pasteMs = Milliseconds([&] {
+        memo.Paste();
+        QCoreApplication::processEvents();
+        memo.viewport()->repaint();
+    });
+    const auto [after, peak] = ResidentMegabytes();
+
+    // Typing in the middle of a line of mixed text, then in the long line without spaces.
+    memo.SetSelStart(memo.Text().indexOf(u'\n', memo.Length() / 4) + 40);
+    QCoreApplication::processEvents();
+    const std::vector<double> keys = TypeKeystrokes(memo, 41);
+    memo.SetSelStart(memo.Text().indexOf(u'\n', memo.Length() / 2 + 1000) - 50'000);
+    QCoreApplication::processEvents();
+    const std::vector<double> longLineKeys = TypeKeystrokes(memo, 41);
+
+    memo.SetSelStart(0);
+    QCoreApplication::processEvents();
+    std::vector<double> pages;
+    for (int i = 0; i < 41; ++i)
+        pages.push_back(Milliseconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QCoreApplication::sendEvent(&memo, &press);
+            QCoreApplication::processEvents();
+            memo.viewport()->repaint();
+        }));
+
+    std::printf("%lld characters of mixed scripts: paste to painted %.1f ms; keystroke in a mixed "
+                "line median %.3f ms (max %.3f), in the 100000-character line median %.3f ms "
+                "(max %.3f); page down median %.3f ms (max %.3f); resident memory %.0f MB before "
+                "the paste, %.0f MB after (peak %.0f MB)\n",
+                static_cast<long long>(memo.Length()), pasteMs, Median(keys),
+                *std::max_element(keys.begin(), keys.end()), Median(longLineKeys),
+                *std::max_element(longLineKeys.begin(), longLineKeys.end()), Median(pages),
+                *std::max_element(pages.begin(), pages.end()), before, after, peak);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    MixedScriptOperations();
     StreamingAppends();
     PrintAgainstPlainTextEdit();
     LongTextOperations();
