@@ -42,7 +42,7 @@ MemoEdit::MemoEdit(QWidget* parent)
     connect(&autoScrollTimer_, &QTimer::timeout, this, &MemoEdit::AutoScroll);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         caretShown_ = !caretShown_;
-        viewport()->update(CharacterRect(caret_).adjusted(-1, 0, 1, 0));
+        viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
     });
 
     Relayout();
@@ -93,6 +93,7 @@ void MemoEdit::ReplaceAll(std::u16string_view text)
     // The old text is kept only for a listener, who is told it with the new one.
     const std::u16string old = AccessibilityListens() ? text_.Substring(0, Length()) : u"";
     text_.Assign(text);
+    directions_.Clear();
     layout_.Rewrap();
     PlaceSelection(0, 0);
     history_.Clear();
@@ -116,6 +117,7 @@ bool MemoEdit::Append(QStringView suffix)
     if (repaintFrom_ < 0)
         repaintFrom_ = layout_.LineStart(layout_.LineCount() - 1);
     text_.Insert(oldSize, View(suffix));
+    directions_.Edited(oldSize, {}, suffix.size());
     layout_.Appended(oldSize);
     history_.Clear();
     if (caret_ != 0 || anchor_ != 0) {
@@ -150,8 +152,8 @@ void MemoEdit::SetReadOnly(bool readOnly)
     readOnly_ = readOnly;
     // Input methods compose only into a text that takes their result; Qt resets a running one.
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
-    if (readOnly && !preedit_.isEmpty()) {
-        preedit_.clear();
+    if (readOnly && !preedit_.Empty()) {
+        preedit_ = {};
         viewport()->update();
     }
     AnnounceReadOnlyChanged(this);
@@ -217,6 +219,7 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     history_.Record({pos, gone, std::u16string(View(text)), anchor_, caret_, kind});
     text_.Erase(pos, removed);
     text_.Insert(pos, View(text));
+    directions_.Edited(pos, gone, text.size());
     layout_.Edited(pos, removed, text.size());
     PlaceSelection(pos + text.size(), pos + text.size());
     TextWasChanged(pos, gone, View(text));
@@ -238,6 +241,7 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     const std::u16string& back = undo ? step.removed : step.inserted;
     text_.Erase(step.pos, qsizetype(gone.size()));
     text_.Insert(step.pos, back);
+    directions_.Edited(step.pos, gone, qsizetype(back.size()));
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
     const qsizetype end = step.pos + qsizetype(back.size());
     if (undo)

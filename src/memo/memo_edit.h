@@ -1,18 +1,22 @@
 #pragma once
 
 #include "memo/edit_history.h"
+#include "memo/line_geometry.h"
 #include "memo/memo_keys.h"
+#include "memo/paragraph_direction.h"
 #include "memo/text_buffer.h"
 #include "memo/text_measure.h"
 #include "memo/wrap_layout.h"
 
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -156,11 +160,14 @@ class MemoEdit : public QAbstractScrollArea
     void UpdatePrimarySelection() const;
 
     // --- geometry, scrolling and painting (memo_view.cpp) ---
-    double MeasureRange(qsizetype from, qsizetype to) const;
+    // The geometry of a shown line, with the preedit if the caret is on it.
+    std::shared_ptr<const LineGeometry> Geometry(int64_t line) const;
     void Relayout();
-    // Where pos stands on the line that starts at lineStart, in viewport coordinates; spaces
-    // that overhang the right edge leave it at the edge.
-    double ViewX(qsizetype lineStart, qsizetype pos) const;
+    // Where offset stands on a line, in viewport coordinates; spaces that overhang an edge
+    // leave it at the edge.
+    double ViewX(const LineGeometry& geometry, qsizetype offset) const;
+    // Where the caret is drawn (in a preedit, at the input method's cursor).
+    QRect CaretRect() const;
     double WrapWidth() const;
     int FullVisibleLines() const;
     int64_t CaretLine() const;
@@ -207,7 +214,10 @@ class MemoEdit : public QAbstractScrollArea
     double goalX_ = -1;
     int64_t topLine_ = 0;
     int layoutWidth_ = -1;
-    QString preedit_;
+    Preedit preedit_;
+    ParagraphDirections directions_{text_};
+    // Shown lines laid out by the text engine, by direction and text.
+    mutable QHash<QString, std::shared_ptr<const LineGeometry>> geometries_;
     // Where the text appended but not yet announced begins, or -1.
     qsizetype unannouncedFrom_ = -1;
     // The start of the first line that appends changed since the last refresh, or -1.

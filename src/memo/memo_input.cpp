@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStyleHints>
+#include <QTextCharFormat>
 
 #include <algorithm>
 
@@ -178,6 +179,31 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
 
 // --- input method ---
 
+// The composition as the input method describes it: its text, the formats it gives (an
+// underline of the whole when it gives none) and its cursor.
+static Preedit PreeditOf(const QInputMethodEvent& e)
+{
+    Preedit preedit;
+    preedit.text = e.preeditString();
+    preedit.cursor = preedit.text.size();
+    for (const QInputMethodEvent::Attribute& a : e.attributes()) {
+        if (a.type == QInputMethodEvent::TextFormat) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid() && a.length > 0)
+                preedit.formats.append({a.start, a.length, format});
+        } else if (a.type == QInputMethodEvent::Cursor) {
+            preedit.cursor = a.start;
+            preedit.cursorShown = a.length != 0;
+        }
+    }
+    if (preedit.formats.isEmpty() && !preedit.Empty()) {
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        preedit.formats.append({0, int(preedit.text.size()), underline});
+    }
+    return preedit;
+}
+
 void MemoEdit::inputMethodEvent(QInputMethodEvent* e)
 {
     if (readOnly_) {
@@ -192,7 +218,7 @@ void MemoEdit::inputMethodEvent(QInputMethodEvent* e)
         }
         ReplaceRange(from, removed, e->commitString(), EditKind::Typing);
     }
-    preedit_ = e->preeditString();
+    preedit_ = PreeditOf(*e);
     viewport()->update();
     e->accept();
 }
@@ -211,7 +237,7 @@ QVariant MemoEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImFont:
         return measure_.Font();
     case Qt::ImCursorRectangle:
-        return CharacterRect(caret_).translated(viewport()->pos());
+        return CaretRect().translated(viewport()->pos());
     case Qt::ImSurroundingText:
         return TextRange(start, layout_.LineEnd(line));
     case Qt::ImCursorPosition:

@@ -1,7 +1,7 @@
 // Geometry, scrolling and painting of the control.
 #include "memo/memo_edit.h"
 
-#include "memo/caret_moves.h"
+#include "memo/utf16.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -16,17 +16,58 @@
 
 // --- geometry ---
 
-double MemoEdit::MeasureRange(qsizetype from, qsizetype to) const
+namespace {
+// How much of the lines before and after a wrapped line is laid out with.
+constexpr qsizetype ContextLength = 8;
+} // namespace
+
+std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
 {
-    if (to <= from)
-        return 0;
-    std::u16string scratch;
-    return measure_.Width(text_.View(from, to - from, scratch), 0);
+    const qsizetype start = layout_.LineStart(line);
+    const qsizetype end = layout_.LineEnd(line);
+    QString text = TextRange(start, end);
+    const bool rightToLeft = directions_.RightToLeft(start);
+    const bool complex = rightToLeft || !LineGeometry::Additive(text);
+    const bool composing = !preedit_.Empty() && line == CaretLine();
+    if (!complex && !composing)
+        return std::make_shared<const LineGeometry>(measure_, std::move(text), false, WrapWidth());
+    // The paragraph around the line, where the wrap went on from the line before and to the
+    // line after.
+    LineGeometry::Context context;
+    if (line > 0 && layout_.LineEnd(line - 1) == start) {
+        qsizetype from = std::max<qsizetype>(layout_.LineStart(line - 1), start - ContextLength);
+        if (from > 0 && IsSurrogatePair(text_.At(from - 1), text_.At(from)))
+            --from;
+        context.before = TextRange(from, start);
+    }
+    if (end == layout_.LineLimit(line) && line + 1 < layout_.LineCount()) {
+        qsizetype to = std::min<qsizetype>(layout_.LineEnd(line + 1), end + ContextLength);
+        if (to < Length() && IsSurrogatePair(text_.At(to - 1), text_.At(to)))
+            ++to;
+        context.after = TextRange(end, to);
+    }
+    if (composing)
+        return std::make_shared<const LineGeometry>(measure_, std::move(text), rightToLeft,
+                                                    WrapWidth(), context, &preedit_,
+                                                    caret_ - start);
+    // Lines laid out by the text engine are kept, by their text, while about a screenful of
+    // others has been shown since; most of what is shown is what was shown a moment ago.
+    QString key =
+        (rightToLeft ? u'R' : u'L') + context.before + u'\n' + context.after + u'\n' + text;
+    auto it = geometries_.constFind(key);
+    if (it != geometries_.constEnd())
+        return *it;
+    if (geometries_.size() > 2 * FullVisibleLines() + 8)
+        geometries_.clear();
+    auto geometry = std::make_shared<const LineGeometry>(measure_, std::move(text), rightToLeft,
+                                                         WrapWidth(), context);
+    geometries_.insert(std::move(key), geometry);
+    return geometry;
 }
 
-double MemoEdit::ViewX(qsizetype lineStart, qsizetype pos) const
+double MemoEdit::ViewX(const LineGeometry& geometry, qsizetype offset) const
 {
-    return std::min(Margin + MeasureRange(lineStart, pos), viewport()->width() - 1.0);
+    return std::clamp(Margin + geometry.X(offset), 0.0, viewport()->width() - 1.0);
 }
 
 double MemoEdit::WrapWidth() const
@@ -43,6 +84,7 @@ void MemoEdit::Relayout()
 {
     const int64_t topPos = layout_.LineStart(std::min(topLine_, layout_.LineCount() - 1));
     layoutWidth_ = viewport()->width();
+    geometries_.clear();
     layout_.SetWidth(WrapWidth());
     topLine_ = layout_.LineOf(topPos);
     Refresh();
@@ -59,7 +101,8 @@ int64_t MemoEdit::CaretLine() const
 
 double MemoEdit::CaretX() const
 {
-    return MeasureRange(layout_.LineStart(CaretLine()), caret_);
+    const int64_t line = CaretLine();
+    return Geometry(line)->X(caret_ - layout_.LineStart(line));
 }
 
 qsizetype MemoEdit::PositionInLine(int64_t line, double x, bool* atLineEnd) const
@@ -67,16 +110,7 @@ qsizetype MemoEdit::PositionInLine(int64_t line, double x, bool* atLineEnd) cons
     const qsizetype start = layout_.LineStart(line);
     const qsizetype end = layout_.LineEnd(line);
     const bool wraps = end == layout_.LineLimit(line) && line + 1 < layout_.LineCount();
-    qsizetype pos = start;
-    double left = 0;
-    while (pos < end) {
-        const qsizetype next = CharRight(text_, pos);
-        const double right = left + MeasureRange(pos, next);
-        if (x < (left + right) / 2)
-            break;
-        left = right;
-        pos = next;
-    }
+    const qsizetype pos = start + Geometry(line)->OffsetAt(x);
     *atLineEnd = wraps && pos == end;
     return pos;
 }
@@ -103,12 +137,24 @@ QRect MemoEdit::CharacterRect(qsizetype pos) const
 {
     pos = std::clamp<qsizetype>(pos, 0, Length());
     const int64_t line = pos == caret_ ? CaretLine() : layout_.LineOf(pos);
-    const qsizetype start = layout_.LineStart(line);
-    const double x = ViewX(start, pos);
-    const double w = pos < layout_.LineEnd(line) ? MeasureRange(pos, CharRight(text_, pos)) : 1;
+    const std::shared_ptr<const LineGeometry> geometry = Geometry(line);
+    const qsizetype offset = pos - layout_.LineStart(line);
+    // The character's box, wherever its direction puts it; a caret's width at the line's end.
+    const double x = ViewX(*geometry, offset);
+    const double x2 =
+        offset < geometry->Size() ? ViewX(*geometry, geometry->NextOffset(offset)) : x + 1;
     const int lineHeight = measure_.LineHeight();
     const int y = Margin + int(line - topLine_) * lineHeight;
-    return QRect(int(x), y, std::max(1, int(std::ceil(w))), lineHeight);
+    return QRect(int(std::min(x, x2)), y, std::max(1, int(std::ceil(std::abs(x2 - x)))),
+                 lineHeight);
+}
+
+QRect MemoEdit::CaretRect() const
+{
+    const int64_t line = CaretLine();
+    const double x = ViewX(*Geometry(line), caret_ - layout_.LineStart(line));
+    const int lineHeight = measure_.LineHeight();
+    return QRect(int(x), Margin + int(line - topLine_) * lineHeight, 1, lineHeight);
 }
 
 std::pair<qsizetype, qsizetype> MemoEdit::LineRangeAt(qsizetype pos) const
@@ -214,13 +260,11 @@ void MemoEdit::RestartBlink()
 void MemoEdit::paintEvent(QPaintEvent* e)
 {
     QPainter painter(viewport());
-    const QFont& font = measure_.Font();
-    painter.setFont(font);
+    painter.setFont(measure_.Font());
     const QPalette& pal = palette();
     const bool focused = hasFocus();
     const qsizetype selStart = SelStart(), selEnd = SelEnd();
     const int lineHeight = measure_.LineHeight();
-    const int ascent = measure_.Ascent();
     const int64_t count = layout_.LineCount();
     const int64_t top = std::clamp<int64_t>(topLine_, 0, count - 1);
     // Only the lines that cross the area to repaint.
@@ -229,47 +273,29 @@ void MemoEdit::paintEvent(QPaintEvent* e)
     const int64_t last =
         std::min(count, top + std::max(0, area.bottom() - Margin) / lineHeight + 1);
     const int64_t caretLine = CaretLine();
-    const int width = viewport()->width();
 
     for (int64_t line = first; line < last; ++line) {
         const int y = Margin + int(line - top) * lineHeight;
         const qsizetype start = layout_.LineStart(line);
         const qsizetype end = layout_.LineEnd(line);
-        const QString text = TextMeasure::DisplayText(TextRange(start, end));
-        const QPointF origin(Margin, y + ascent);
-        painter.setPen(pal.color(QPalette::Text));
-        painter.drawText(origin, text);
-
         const qsizetype limit = layout_.LineLimit(line);
+        const std::shared_ptr<const LineGeometry> geometry = Geometry(line);
+        LineGeometry::Paint how;
+        how.lineHeight = lineHeight;
+        how.ascent = measure_.Ascent();
+        // The selection shows only while the control has the focus.
         if (focused && selStart < limit && selEnd > start &&
             !(selStart == limit && line + 1 < count)) {
-            const qsizetype a = std::max(selStart, start), b = std::min(selEnd, end);
-            const double x1 = Margin + MeasureRange(start, a);
-            double x2 = Margin + MeasureRange(start, b);
-            if (selEnd > end && end < limit)
-                x2 += measure_.SpaceWidth(); // the selected line break
-            const QRectF band(x1, y, std::max(0.0, std::min<double>(x2, width) - x1), lineHeight);
-            painter.fillRect(band, pal.color(QPalette::Highlight));
-            painter.save();
-            painter.setClipRect(band);
-            painter.setPen(pal.color(QPalette::HighlightedText));
-            painter.drawText(origin, text);
-            painter.restore();
+            how.selFrom = std::max(selStart, start) - start;
+            how.selTo = std::min(selEnd, end) - start;
+            how.breakSelected = selEnd > end && end < limit;
         }
-        if (focused && line == caretLine) {
-            const double x = ViewX(start, caret_);
-            if (!preedit_.isEmpty()) {
-                const QFontMetricsF metrics(font);
-                const QRectF box(x, y, metrics.horizontalAdvance(preedit_), lineHeight);
-                painter.fillRect(box, pal.color(QPalette::Base));
-                QFont underlined = font;
-                underlined.setUnderline(true);
-                painter.setFont(underlined);
-                painter.drawText(QPointF(x, y + ascent), preedit_);
-                painter.setFont(font);
-            } else if (caretShown_) {
-                painter.fillRect(QRectF(x, y, 1, lineHeight), pal.color(QPalette::Text));
-            }
+        geometry->Draw(painter, QPointF(Margin, y), pal, how);
+        // While composing, the input method's cursor stands in the preedit.
+        const bool caretShown = preedit_.Empty() ? caretShown_ : preedit_.cursorShown;
+        if (focused && line == caretLine && caretShown) {
+            const double x = ViewX(*geometry, caret_ - start);
+            painter.fillRect(QRectF(x, y, 1, lineHeight), pal.color(QPalette::Text));
         }
     }
 }

@@ -8,17 +8,8 @@
 #include <cmath>
 
 namespace {
-// Characters up to here are measured one by one from a table; beyond it, and for combining
-// marks, a piece is measured as a whole (shaping may join its characters).
-constexpr char16_t TableLimit = 0x0530;
 constexpr double Unknown = -1;
-constexpr double Shaped = -2;
 constexpr qsizetype ShapedCacheLimit = 4096;
-
-bool IsCombiningMark(char16_t c)
-{
-    return (c >= 0x0300 && c < 0x0370) || (c >= 0x0483 && c < 0x048A);
-}
 } // namespace
 
 void TextMeasure::SetFont(const QFont& font)
@@ -30,7 +21,7 @@ void TextMeasure::SetFont(const QFont& font)
     lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
     ascent_ = int(std::ceil(metrics.ascent()));
     spaceWidth_ = metrics.horizontalAdvance(u' ');
-    advances_.assign(TableLimit, Unknown);
+    advances_.assign(FirstComplex, Unknown);
     shapedWidths_.clear();
 }
 
@@ -46,15 +37,11 @@ double TextMeasure::RunWidth(std::u16string_view s) const
 {
     double width = 0;
     for (char16_t c : s) {
-        if (c >= TableLimit)
+        if (!Adds(c))
             return ShapedWidth(s);
         double& advance = advances_[c];
         if (advance == Unknown)
-            advance = c < 0x20             ? spaceWidth_
-                      : IsCombiningMark(c) ? Shaped
-                                           : QFontMetricsF(font_).horizontalAdvance(QChar(c));
-        if (advance == Shaped)
-            return ShapedWidth(s);
+            advance = c < 0x20 ? spaceWidth_ : QFontMetricsF(font_).horizontalAdvance(QChar(c));
         width += advance;
     }
     return width;
@@ -76,7 +63,7 @@ double TextMeasure::ShapedWidth(std::u16string_view s) const
 QString TextMeasure::DisplayText(QString s)
 {
     for (QChar& c : s)
-        if (c.unicode() < 0x20)
+        if (c.unicode() < 0x20 && c != u'\t')
             c = u' ';
     return s;
 }

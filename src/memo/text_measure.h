@@ -11,9 +11,10 @@
 // Widths of text in the control's font, fast enough to wrap millions of characters.
 //
 // The rule that makes this work: the text is painted in Font(), which has kerning and optional
-// shaping off, so a line's width is the sum of its pieces' widths and measuring piece by piece
-// agrees with painting whole lines. Characters below a table limit are measured once each;
-// beyond it, and with combining marks, a piece is shaped as a whole and its width cached.
+// shaping off, so the width of a line of characters whose advances add (Adds) is the sum of its
+// pieces' widths. Those are measured once each, from a table. A piece with any other character
+// is shaped as a whole, as the text engine lays it out, and its width cached; pieces are words,
+// and shaping does not reach across the spaces between them.
 class TextMeasure
 {
   public:
@@ -37,10 +38,19 @@ class TextMeasure
     // The font to paint with.
     const QFont& Font() const { return font_; }
 
-    // Control characters other than line breaks are shown, and measured, as spaces.
+    // Whether c's advance simply adds to its neighbours': no shaping, marks or direction of its
+    // own. Right-to-left scripts and everything after them may shape, join, reorder or stack;
+    // before them only the combining marks do.
+    static bool Adds(char16_t c)
+    {
+        return c < FirstComplex && !((c >= 0x0300 && c < 0x0370) || (c >= 0x0483 && c < 0x048A));
+    }
+
+    // Control characters other than line breaks and tabs are shown, and measured, as spaces.
     static QString DisplayText(QString s);
 
   private:
+    static constexpr char16_t FirstComplex = 0x0590;
     // Width of a run without tabs.
     double RunWidth(std::u16string_view s) const;
     double ShapedWidth(std::u16string_view s) const;

@@ -1,0 +1,211 @@
+// The stock QPlainTextEdit as the oracle of geometry: the same text in the same font and width,
+// laid out by both, must put every character in the same place, answer every click with the same
+// offset and break its lines at the same offsets.
+#include "memo_fixture.h"
+
+#include <QInputMethodEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
+#include <QTextCharFormat>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace {
+
+// The stock control, with the geometry of its blocks in reach.
+class StockEdit : public QPlainTextEdit
+{
+  public:
+    using QPlainTextEdit::blockBoundingGeometry;
+    using QPlainTextEdit::contentOffset;
+};
+
+class StockGeometryTest : public MemoEditTest
+{
+  protected:
+    StockGeometryTest()
+    {
+        QFont font(QStringLiteral("Noto Sans"));
+        font.setPixelSize(15);
+        memo.setFont(font);
+        // The stock control in the font the control paints in, its text as far from its edges.
+        stock.setFont(static_cast<QWidget&>(memo).inputMethodQuery(Qt::ImFont).value<QFont>());
+        stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        stock.document()->setDocumentMargin(3);
+        stock.setParent(&window);
+        stock.setGeometry(8, 360, 601, 297);
+        stock.show();
+        window.resize(624, 700);
+        memo.setFocus();
+        QCoreApplication::processEvents();
+    }
+
+    void SetBoth(const QString& text)
+    {
+        memo.SetText(text);
+        stock.setPlainText(text);
+        QCoreApplication::processEvents();
+    }
+
+    // The box of the character at pos in the stock control's viewport (after extra units of
+    // preedit that stand before it), from the caret before it to the caret after it on its line.
+    std::pair<double, double> StockBox(qsizetype pos, int extra = 0)
+    {
+        const QTextBlock block = stock.document()->findBlock(int(pos));
+        const QTextLayout* layout = block.layout();
+        const int relative = int(pos - block.position()) + extra;
+        QTextLine line = layout->lineAt(layout->lineCount() - 1);
+        for (int i = 0; i < layout->lineCount(); ++i)
+            if (relative < layout->lineAt(i).textStart() + layout->lineAt(i).textLength()) {
+                line = layout->lineAt(i);
+                break;
+            }
+        const double origin =
+            stock.blockBoundingGeometry(block).translated(stock.contentOffset()).left() +
+            layout->position().x();
+        const double a = origin + line.cursorToX(relative);
+        // The next grapheme cluster's start, as Unicode's text segmentation finds it.
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, block.text());
+        clusters.setPosition(relative - extra);
+        const double b = origin + line.cursorToX(int(clusters.toNextBoundary()) + extra);
+        return {std::min(a, b), std::max(a, b)};
+    }
+
+    // The starts of the stock control's shown lines.
+    std::vector<qsizetype> StockLineStarts()
+    {
+        std::vector<qsizetype> starts;
+        for (QTextBlock b = stock.document()->begin(); b.isValid(); b = b.next())
+            for (int i = 0; i < b.layout()->lineCount(); ++i)
+                starts.push_back(b.position() + b.layout()->lineAt(i).textStart());
+        return starts;
+    }
+    std::vector<qsizetype> LineStarts()
+    {
+        std::vector<qsizetype> starts{0};
+        for (qsizetype limit; (limit = memo.LineRangeAt(starts.back()).second) < memo.Length() ||
+                              (limit == memo.Length() && limit > starts.back() &&
+                               memo.LineRangeAt(limit).first == limit);)
+            starts.push_back(limit);
+        return starts;
+    }
+
+    StockEdit stock;
+};
+
+// Cases of text the stock control lays out by its text engine.
+struct Case
+{
+    const char* what;
+    QString text;
+};
+
+const Case Cases[] = {
+    {"Arabic, joined, with the lam-alef ligature", QStringLiteral(u"مرحبا بالعالم لا إله سلام")},
+    {"Hebrew words around Latin and digits", QStringLiteral(u"שלום עולם abc 123 ספר טוב")},
+    {"Latin words around Hebrew", QStringLiteral(u"abc שלום עולם def")},
+    {"combining marks", QStringLiteral(u"Cafe\u0301 a\u0308\u0304 x ก\u0E48\u0E32 y")},
+    {"an emoji ZWJ sequence", QStringLiteral(u"x \U0001F468\u200D\U0001F469\u200D\U0001F467 y")},
+    {"flags", QStringLiteral(u"\U0001F1EB\U0001F1EE \U0001F1E9\U0001F1EA z")},
+    {"a keycap", QStringLiteral(u"1\uFE0F\u20E3 2")},
+    {"Devanagari", QStringLiteral(u"नमस्ते दुनिया क्षत्रिय")},
+    {"CJK between spaces", QStringLiteral(u"你好 世界 日本語")},
+    {"tabs", QStringLiteral(u"a\tbc\tdefghijklm\t1\t\t2")},
+    {"tabs in Hebrew", QStringLiteral(u"שלום\tעולם\t1")},
+    {"a right-to-left paragraph over several lines, then a left-to-right one",
+     QString(QStringLiteral(u"שלום עולם, זהו מבחן של abc 42 ")).repeated(12) +
+         QStringLiteral(u"\nabc שלום def ").repeated(3)},
+    {"Arabic over several lines",
+     QString(QStringLiteral(u"السلام عليكم ورحمة الله ")).repeated(15)},
+};
+
+TEST_F(StockGeometryTest, CharactersStandWhereTheStockControlPutsThem)
+{
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.what);
+        SetBoth(c.text);
+        ASSERT_EQ(LineStarts(), StockLineStarts());
+        const std::vector<qsizetype> starts = LineStarts();
+        for (qsizetype pos = 0; pos < memo.Length(); ++pos) {
+            // Low surrogates and line breaks have no box; the spaces that end a wrapped line hang
+            // beyond its edge, where both controls hide them differently.
+            const bool hangs =
+                std::binary_search(starts.begin(), starts.end(), pos + 1) && c.text[pos] == u' ';
+            if (c.text[pos].isLowSurrogate() || c.text[pos] == u'\n' || hangs)
+                continue;
+            const QRect ours = memo.CharacterRect(pos);
+            const auto [left, right] = StockBox(pos);
+            EXPECT_NEAR(ours.left(), left, 1) << pos;
+            EXPECT_NEAR(ours.right() + 1, std::max(right, left + 1), 1.5) << pos;
+        }
+    }
+}
+
+TEST_F(StockGeometryTest, AClickLandsWhereTheStockControlPutsIt)
+{
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.what);
+        SetBoth(c.text);
+        for (const qsizetype start : LineStarts()) {
+            const int y = memo.CharacterRect(start).center().y();
+            QTextCursor cursor(stock.document());
+            cursor.setPosition(int(start));
+            const int stockY = stock.cursorRect(cursor).center().y();
+            int differ = 0;
+            for (int x = 0; x < memo.viewport()->width(); x += 2) {
+                const qsizetype ours = memo.PositionAt(QPoint(x, y));
+                const qsizetype theirs = stock.cursorForPosition(QPoint(x, stockY)).position();
+                // Past the start of a right-to-left line that the wrap continues, the stock
+                // control answers the end of the line before, off the clicked line; ours keeps
+                // to the clicked line's start.
+                if (theirs == start - 1 && ours == start)
+                    continue;
+                if (ours != theirs && ++differ <= 3)
+                    ADD_FAILURE() << "click at " << x << "," << y << ": " << ours << " against "
+                                  << theirs;
+            }
+        }
+    }
+}
+
+TEST_F(StockGeometryTest, APreeditStandsInlineAndPushesTheTextAfterIt)
+{
+    const QString preedit = QStringLiteral(u"한글");
+    for (const Case& c : {Cases[0], Cases[2], Cases[9]}) {
+        SCOPED_TRACE(c.what);
+        SetBoth(c.text);
+        const int at = 4;
+        memo.SetSelStart(at);
+        QTextCursor cursor(stock.document());
+        cursor.setPosition(at);
+        stock.setTextCursor(cursor);
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        const QList<QInputMethodEvent::Attribute> attributes = {
+            {QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline},
+            {QInputMethodEvent::Cursor, 1, 1, {}},
+        };
+        QInputMethodEvent ours(preedit, attributes), theirs(preedit, attributes);
+        QCoreApplication::sendEvent(&memo, &ours);
+        QCoreApplication::sendEvent(&stock, &theirs);
+        QCoreApplication::processEvents();
+        // The caret at the input method's cursor, inside the preedit, for the input method too.
+        EXPECT_NEAR(
+            static_cast<QWidget&>(memo).inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+            stock.inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 1);
+        // The text after it moved on by the preedit's width.
+        for (qsizetype pos = at + 1; pos < c.text.size(); ++pos) {
+            const auto [left, right] = StockBox(pos, int(preedit.size()));
+            EXPECT_NEAR(memo.CharacterRect(pos).left(), left, 1) << pos;
+        }
+        EXPECT_EQ(memo.Text(), c.text);
+        QInputMethodEvent commit;
+        commit.setCommitString(preedit);
+        QCoreApplication::sendEvent(&memo, &commit);
+        EXPECT_EQ(memo.Text(), c.text.left(at) + preedit + c.text.mid(at));
+    }
+}
+
+} // namespace
