@@ -62,8 +62,11 @@ TEST_F(MemoEditTest, InputMethodQueriesDescribeTheCaretsLine)
     EXPECT_EQ(query(Qt::ImAnchorPosition).toInt(), 0);
     EXPECT_EQ(query(Qt::ImCurrentSelection).toString(), memo.SelectedText());
     EXPECT_EQ(query(Qt::ImAbsolutePosition).toInt(), caret);
+    // The caret itself: a line's height at the left of the character after it.
+    const QRect character = memo.CharacterRect(caret);
     EXPECT_EQ(query(Qt::ImCursorRectangle).toRect(),
-              memo.CharacterRect(caret).translated(memo.viewport()->pos()));
+              QRect(character.topLeft(), QSize(1, character.height()))
+                  .translated(memo.viewport()->pos()));
     EXPECT_TRUE(query(Qt::ImHints).toInt() & Qt::ImhMultiLine);
 
     // Within one line the anchor is where the selection began.
