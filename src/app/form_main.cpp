@@ -306,6 +306,7 @@ void TFormMain::OpenFile(const std::string& path)
     } catch (const LoadCancelled&) {
         return; // the user stopped it: nothing changes, and nothing is shown
     }
+    Q_ASSERT(0 <= count && count <= MaxNumbers); // the reader stores at most MaxNumbers
     std::copy_n(LoadedNumbers.begin(), count, Numbers.begin());
     NumberCount = count;
     PrintList();
