@@ -131,10 +131,11 @@ class ByteSource
     }
     const unsigned char* Next() const { return next_; }
     const unsigned char* Filled() const { return filled_; }
-    void Consume(const unsigned char* upTo)
+    // Marks the buffered bytes before next as read.
+    void Consume(const unsigned char* next)
     {
-        assert(next_ <= upTo && upTo <= filled_);
-        next_ = upTo;
+        assert(next_ <= next && next <= filled_);
+        next_ = next;
     }
 
   private:
