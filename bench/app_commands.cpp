@@ -1,8 +1,8 @@
 // End-to-end timings of Fill (its loop and its print) and of Solve's search in a shown window, over
 // 100000 values, with each pump mode in turn, so that one run shows both floors side by side: the
 // do-nothing pump (the work alone) and the old pump that processes events at every step, with the
-// bare cost of as many of those steps. Also the extra delay the bounded pump gives input, and how
-// long after the click the printed text is complete and painted.
+// bare cost of as many of those steps. Also the extra delay the bounded pump gives input and posted
+// events, and how long after the click the printed text is complete and painted.
 // Run with QT_QPA_PLATFORM=offscreen (the default here) or on a real display. Argument: runs.
 #include <QAccessible>
 #include <QApplication>
@@ -58,6 +58,9 @@ CommandTimes TimeCommands(TFormMain& form, PumpMode mode)
     std::int64_t lastCaption = 0;
     auto connection =
         QObject::connect(&form, &QWidget::windowTitleChanged, [&] { lastCaption = NowNs(); });
+    // The last caption must change the title (the previous Fill's ended on the same one), or the
+    // loop's end goes unseen.
+    form.setWindowTitle(QString());
     form.EditCount->setText(QString::number(MaxNumbers));
     const std::int64_t start = NowNs();
     form.ButtonFill->click();
@@ -88,58 +91,78 @@ double OldFloorMs(TFormMain& form, int steps)
     return ms;
 }
 
-// Counts the marker key as it is handled and notes when.
+// When each delivery was handled, and how many so far for the sending thread.
+struct Handlings
+{
+    std::vector<std::int64_t> at;
+    std::atomic<size_t> count{0};
+    void Note()
+    {
+        at.push_back(NowNs());
+        count = at.size();
+    }
+};
+
+// Notes the marker key as it is handled.
 struct KeyWatch : QObject
 {
     static constexpr int Marker = Qt::Key_F20;
-    std::vector<std::int64_t> handled;
-    std::atomic<size_t> count{0}; // handled.size(), for the sending thread
+    Handlings& handlings;
+    explicit KeyWatch(Handlings& into) : handlings(into) {}
     bool eventFilter(QObject* receiver, QEvent* event) override
     {
         // The window takes the key first, then hands it on to its widgets: count it once.
         if (event->type() == QEvent::KeyPress && receiver->isWindowType() &&
-            static_cast<QKeyEvent*>(event)->key() == Marker) {
-            handled.push_back(NowNs());
-            count = handled.size();
-        }
+            static_cast<QKeyEvent*>(event)->key() == Marker)
+            handlings.Note();
         return false;
     }
 };
 
-// Delay from a key's arrival in the window system's queue (from another thread, at random moments,
-// as the display connection delivers it) to its handling, during a Fill with the given pump.
-std::vector<double> KeyDelaysMs(TFormMain& form, PumpMode mode)
+// How a delivery reaches the window: a key through the window system's queue, as the display
+// connection delivers it, or an event posted to the window, as a queued call is.
+enum class Delivery { Key, Posted };
+
+// Delay from a delivery, sent from another thread at random moments, to its handling, during a
+// Fill with the given pump.
+std::vector<double> DelaysMs(TFormMain& form, PumpMode mode, Delivery delivery)
 {
     SetPumpMode(mode);
-    KeyWatch watch;
+    Handlings handlings;
+    KeyWatch watch(handlings);
     QCoreApplication::instance()->installEventFilter(&watch);
     std::vector<std::int64_t> sent;
     std::atomic<bool> running{true};
     QWindow* window = form.windowHandle();
     QInputDevice::primaryKeyboard(); // made here, in the thread that owns the application
-    std::thread typist([&] {
+    std::thread sender([&] {
         std::mt19937 random(7);
         std::uniform_int_distribution<int> pauseUs(700, 1700);
         while (running.load()) {
             std::this_thread::sleep_for(std::chrono::microseconds(pauseUs(random)));
-            // One key at a time, so that each handling matches its sending.
-            if (sent.size() != watch.count.load() || !running.load())
+            // One at a time, so that each handling matches its sending.
+            if (sent.size() != handlings.count.load() || !running.load())
                 continue;
             sent.push_back(NowNs());
-            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
-                window, QEvent::KeyPress, KeyWatch::Marker, Qt::NoModifier);
+            if (delivery == Delivery::Key)
+                QWindowSystemInterface::handleKeyEvent<
+                    QWindowSystemInterface::AsynchronousDelivery>(window, QEvent::KeyPress,
+                                                                  KeyWatch::Marker, Qt::NoModifier);
+            else
+                QMetaObject::invokeMethod(
+                    &form, [&] { handlings.Note(); }, Qt::QueuedConnection);
         }
     });
     form.EditCount->setText(QString::number(MaxNumbers));
     form.ButtonFill->click();
     running = false;
-    typist.join();
+    sender.join();
     QCoreApplication::instance()->removeEventFilter(&watch);
     SetPumpMode(PumpMode::Bounded);
     QCoreApplication::processEvents();
     std::vector<double> delays;
-    for (size_t i = 0; i < watch.handled.size(); ++i)
-        delays.push_back((watch.handled[i] - sent[i]) / 1e6);
+    for (size_t i = 0; i < handlings.at.size() && i < sent.size(); ++i)
+        delays.push_back((handlings.at[i] - sent[i]) / 1e6);
     return delays;
 }
 
@@ -185,7 +208,7 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
 
     std::vector<double> fill[3], print[3], fillPrint[3], search[3], floorFill, floorSearch;
-    std::vector<double> keyDelays[2], toComplete, toPainted;
+    std::vector<double> delays[2][2], toComplete, toPainted; // [delivery][pump]
     // The do-nothing and the bounded pump back to back, so that their ratio sees one machine state.
     enum { Nothing, Bounded, EveryStep };
     const PumpMode modes[3] = {PumpMode::Nothing, PumpMode::Bounded, PumpMode::EveryStep};
@@ -199,11 +222,12 @@ int main(int argc, char** argv)
         }
         floorFill.push_back(OldFloorMs(form, MaxNumbers));
         floorSearch.push_back(OldFloorMs(form, 2 * MaxNumbers - 1));
-        for (int m : {Bounded, EveryStep}) {
-            const std::vector<double> delays = KeyDelaysMs(form, modes[m]);
-            keyDelays[m - Bounded].insert(keyDelays[m - Bounded].end(), delays.begin(),
-                                          delays.end());
-        }
+        for (Delivery delivery : {Delivery::Key, Delivery::Posted})
+            for (int m : {Bounded, EveryStep}) {
+                const std::vector<double> sample = DelaysMs(form, modes[m], delivery);
+                std::vector<double>& into = delays[int(delivery)][m - Bounded];
+                into.insert(into.end(), sample.begin(), sample.end());
+            }
         const auto [complete, painted] = ClickToTextMs(form);
         toComplete.push_back(complete);
         toPainted.push_back(painted);
@@ -236,13 +260,16 @@ int main(int argc, char** argv)
     PrintSummary("  print, old pump / old floor", Ratios(print[EveryStep], floorFill), "x");
     PrintSummary("  print, bounded / old floor", Ratios(print[Bounded], floorFill), "x");
     PrintSummary("  search, old pump / old floor", Ratios(search[EveryStep], floorSearch), "x");
-    std::printf("-- input delay during a Fill, %zu and %zu keys\n", keyDelays[0].size(),
-                keyDelays[1].size());
-    PrintSummary("  bounded pump", keyDelays[0], "ms");
-    PrintSummary("  old pump", keyDelays[1], "ms");
-    std::printf("  extra delay of the bound, median: %.3f ms (bound %lld us)\n",
-                Median(keyDelays[0]) - Median(keyDelays[1]),
-                static_cast<long long>(PumpBound.count()));
+    const char* deliveries[2] = {"input delay", "posted-event delay"};
+    for (int d = 0; d < 2; ++d) {
+        std::printf("-- %s during a Fill, %zu and %zu sent\n", deliveries[d], delays[d][0].size(),
+                    delays[d][1].size());
+        PrintSummary("  bounded pump", delays[d][0], "ms");
+        PrintSummary("  old pump", delays[d][1], "ms");
+        std::printf("  extra delay of the bound, median: %.3f ms (bound %lld us)\n",
+                    Median(delays[d][0]) - Median(delays[d][1]),
+                    static_cast<long long>(PumpBound.count()));
+    }
     std::printf("-- Fill %d, bounded pump\n", MaxNumbers);
     PrintSummary("  click to text complete", toComplete, "ms");
     PrintSummary("  click to text painted", toPainted, "ms");

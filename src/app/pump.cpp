@@ -3,8 +3,6 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <algorithm>
-#include <private/qobject_p.h>
-#include <private/qthread_p.h>
 #include <vector>
 
 #include "core/failures.h"
@@ -36,15 +34,6 @@ struct Pump
 };
 
 Pump pump;
-
-// Whether an event is posted to the application's thread and not yet delivered. Qt's public API no
-// longer tells; its thread data clears this flag when it has delivered what was posted.
-bool EventQueued()
-{
-    static QThreadData* const thread =
-        QObjectPrivate::get(QCoreApplication::instance())->threadData.loadRelaxed();
-    return !thread->canWaitLocked();
-}
 
 // Whether the next full processing is due, by the clock, read only every few steps.
 bool BoundPassed()
@@ -94,7 +83,7 @@ void PumpStep()
 {
     if (pump.mode == PumpMode::Nothing)
         return;
-    if (pump.mode == PumpMode::Bounded && !pump.fullNext && !EventQueued() && !BoundPassed())
+    if (pump.mode == PumpMode::Bounded && !pump.fullNext && !BoundPassed())
         return;
     FullStep();
 }

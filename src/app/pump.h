@@ -10,13 +10,14 @@
 
 // One step of the event loop: handles every pending event and returns, at once when nothing is
 // pending. Long loops call it once per value, so a step that finds nothing to do must cost next
-// to nothing: it runs the full event processing only when something may be pending, that is when
-// an event is queued, a ticker is due, the step is a command's first, or PumpBound has passed
-// since the last full processing (input from the window system cannot be seen without asking the
-// system, which is what costs).
+// to nothing: it runs the full event processing only when a ticker is due, the step is a
+// command's first, or PumpBound has passed since the last full processing. Whether input from
+// the window system or a posted event waits cannot be seen without the processing itself, which
+// is what costs; both wait at most the bound.
 void PumpStep();
 
-// The longest a step goes without the full processing: the extra delay input can see.
+// The longest a step goes without the full processing: the extra delay input and posted events
+// can see.
 constexpr std::chrono::microseconds PumpBound{500};
 
 // Makes the next step a full one: called as a command begins.
@@ -24,7 +25,7 @@ void PumpFullStepNext();
 
 // What a step does. Bounded is the program's; the others are the floors benchmarks compare with.
 enum class PumpMode {
-    Bounded,   // full processing only when something may be pending
+    Bounded,   // full processing only when a ticker is due, a command begins or the bound passed
     EveryStep, // full processing at every step
     Nothing,   // returns at once: the cost of the work alone
 };

@@ -67,7 +67,10 @@ TEST_F(WindowTest, FillCountsInTheCaptionAsItGoes)
     QStringList titles;
     QObject::connect(form.get(), &QWidget::windowTitleChanged,
                      [&](const QString& title) { titles << title; });
-    // Once the Fill is under way, one of its steps lets the display interval pass.
+    // Once the Fill is under way, one of its steps lets the display interval pass. Every step
+    // handles events here, so that one soon after shows the caption however quick the loop: the
+    // program's pump would wait for its bound, which the loop may outrun.
+    SetPumpMode(PumpMode::EveryStep);
     QTimer slowStep;
     int steps = 0;
     QObject::connect(&slowStep, &QTimer::timeout, [&] {
@@ -80,6 +83,7 @@ TEST_F(WindowTest, FillCountsInTheCaptionAsItGoes)
     Fill(QString::number(MaxNumbers));
     const qint64 fillMs = fillTime.elapsed();
     slowStep.stop();
+    SetPumpMode(PumpMode::Bounded);
     ASSERT_GE(titles.size(), 3) << titles.join(' ').toStdString();
     EXPECT_EQ(titles.front(), QString("0"));
     EXPECT_EQ(titles.back(), QString::number(MaxNumbers - 1));
@@ -153,14 +157,17 @@ INSTANTIATE_TEST_SUITE_P(CountTexts, FillCountTest, testing::ValuesIn(CountCases
 
 TEST_F(WindowTest, FillClickedDuringAPrintRunsCompletelyInside)
 {
-    constexpr int outerCount = 20;
+    // Long enough that the click lands within the bound, give or take the quick steps between two
+    // readings of the pump's clock.
+    constexpr int outerCount = 200;
     bool nested = false;
     int stepsSeen = 0;
     QObject::connect(form->MemoOut, &MemoEdit::TextChanged, form.get(), [&] {
-        // After the outer print's fifth value, click Fill for three values.
+        // After the outer print's fifth value, click Fill for three values; the bound passes here.
         if (!nested && NumberCount == outerCount && ++stepsSeen == 6) {
             nested = true;
-            FillAtNextStep("3");
+            FillSoon("3");
+            std::this_thread::sleep_for(PumpBound);
         }
     });
     Fill(QString::number(outerCount));
@@ -207,7 +214,7 @@ TEST_F(WindowTest, APrintTheOutputRefusesEndsFillAndKeepsTheValuesPrinted)
 
 TEST_F(WindowTest, AFailureInANestedCommandEndsOnlyThatCommand)
 {
-    FillAtNextStep("x");
+    FillSoon("x");
     Fill("20");
     EXPECT_EQ(dialogs.errors, QStringList{"'x' is not a valid integer value."});
     EXPECT_EQ(NumberCount, 20);
@@ -218,11 +225,23 @@ TEST_F(WindowTest, AFailureInANestedCommandEndsOnlyThatCommand)
 
 // A click that comes back from every pump step of the command it started, over and over: the
 // commands nest to the bound, every click beyond it is refused with the beep, and those that ran
-// end as nested commands do.
+// end as nested commands do. Every step handles what is queued here, so that a refused click's
+// successor lands at once however short the commands: when a click lands is the pump's concern.
 class NestingTest : public FileWindowTest
 {
   protected:
     static constexpr int Clicks = 100;
+
+    void SetUp() override
+    {
+        FileWindowTest::SetUp();
+        SetPumpMode(PumpMode::EveryStep);
+    }
+    void TearDown() override
+    {
+        SetPumpMode(PumpMode::Bounded);
+        FileWindowTest::TearDown();
+    }
 
     void ClickOverAndOver(const std::function<void()>& click)
     {

@@ -265,7 +265,7 @@ TEST_F(OpenTest, ACancelledLoadLeavesEverythingAsItWas)
             // A command that reaches the event loop inside the load is refused, and what the
             // user types into the main window does not land.
             if (++shownFor == 1) {
-                FillAtNextStep("5");
+                FillSoon("5");
                 form->MemoOut->setFocus();
                 QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
                     form->windowHandle(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");

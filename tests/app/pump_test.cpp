@@ -1,6 +1,6 @@
-// The pump step during long loops: input from the window system, which a step cannot see without
-// the full processing, is handled once the bound has passed; ticks and nested commands go on as
-// with a full processing at every step.
+// The pump step during long loops: input from the window system and posted events, which a step
+// cannot see without the full processing, are handled once the bound has passed; ticks and nested
+// commands go on as with a full processing at every step.
 #include <QThread>
 #include <functional>
 #include <qpa/qwindowsysteminterface.h>
@@ -127,15 +127,18 @@ TEST_F(PumpTest, AClickDuringAPrintStartsTheNestedCommandWithinTheBound)
     EXPECT_EQ(form->LabelStatus->text().count("Массив напечатался за"), 2);
 }
 
-TEST_F(PumpTest, AnEventPostedDuringAPrintIsHandledAtTheNextStep)
+TEST_F(PumpTest, AnEventPostedDuringAPrintIsHandledWithinTheBound)
 {
-    int handledAt = -1;
+    std::int64_t sentNs = -1, handledNs = -1;
     AfterPrintedValue(100, [&] {
+        sentNs = fakeNowNs;
         QMetaObject::invokeMethod(
-            form.get(), [&] { handledAt = printed; }, Qt::QueuedConnection);
+            form.get(), [&] { handledNs = fakeNowNs; }, Qt::QueuedConnection);
     });
     Fill("1000");
-    EXPECT_EQ(handledAt, 100) << "before the next value, with no time passed";
+    ASSERT_GE(sentNs, 0);
+    ASSERT_GE(handledNs, 0) << "the posted event was never handled during the print";
+    ExpectWithinTheBound(sentNs, handledNs);
 }
 
 TEST_F(PumpTest, ACommandsFirstStepHandlesWhatWaitsEvenWithinTheBound)

@@ -112,7 +112,7 @@ TEST_F(SolveTest, AFailingSearchLeavesTheStatusAndTheTickerRunning)
 TEST_F(SolveTest, AFillDuringTheSearchRunsInsideItAndSolveGoesOnWithItsList)
 {
     Show({5, -1, 4, -3, 2, 8, -6, 1});
-    FillAtNextStep("3");
+    FillSoon("3");
     form->ButtonSolve->click();
 
     EXPECT_EQ(NumberCount, 3);

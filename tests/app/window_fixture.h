@@ -56,8 +56,10 @@ class WindowTest : public testing::Test
         form->ButtonFill->click();
     }
 
-    // Clicks Fill at the next pump step, nested inside whatever command runs then.
-    void FillAtNextStep(const QString& count)
+    // Clicks Fill through the event queue, nested inside whatever command runs then: at the next
+    // full event processing, which is a command's first pump step, or a step once the pump's bound
+    // has passed.
+    void FillSoon(const QString& count)
     {
         QMetaObject::invokeMethod(
             form.get(), [this, count] { Fill(count); }, Qt::QueuedConnection);
