@@ -1,0 +1,70 @@
+// The decimal symbol follows the user's regional settings: read again when the system announces a
+// change, so that the next print shows the new symbol.
+#include <QEvent>
+#include <private/qlocale_p.h>
+#include <utility>
+
+#include "window_fixture.h"
+
+namespace {
+
+// The user's regional settings as the system reports them, with a decimal symbol of the test's
+// choosing. While it exists, Qt takes the system locale from it.
+class RegionalSettings : public QSystemLocale
+{
+  public:
+    explicit RegionalSettings(QString decimalSymbol) : decimalSymbol_(std::move(decimalSymbol)) {}
+
+    QVariant query(QueryType type, QVariant in) const override
+    {
+        if (type == DecimalPoint)
+            return decimalSymbol_;
+        return QSystemLocale::query(type, std::move(in));
+    }
+
+  private:
+    QString decimalSymbol_;
+};
+
+// What a platform sends when the user has changed the regional settings.
+void AnnounceTheChange()
+{
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+}
+
+} // namespace
+
+class LocaleTest : public FileWindowTest
+{
+  protected:
+    QString OpenHalves()
+    {
+        dialogs.fileAnswer = WriteFile("halves.txt", "1.5 -0.25 3");
+        form->ButtonOPen->click();
+        return form->MemoOut->Text();
+    }
+};
+
+TEST_F(LocaleTest, ANewDecimalSymbolShowsInTheNextPrint)
+{
+    const struct
+    {
+        const char* setting;
+        const char* shown; // the print of 1.5 -0.25 3
+    } cases[] = {
+        {",", " 1,5 -0,25 3"},
+        {"\u066B", " 1\u066B5 -0\u066B25 3"}, // beyond ASCII
+        {"::", " 1.5 -0.25 3"},               // more than one character: "."
+    };
+    for (const auto& c : cases) {
+        {
+            const RegionalSettings settings(QString::fromUtf8(c.setting));
+            AnnounceTheChange();
+            EXPECT_EQ(OpenHalves(), QString::fromUtf8(c.shown)) << c.setting;
+        }
+        // Back to the settings the test runs under, whose symbol is ".".
+        AnnounceTheChange();
+        EXPECT_EQ(OpenHalves(), QString(" 1.5 -0.25 3")) << "after " << c.setting;
+    }
+}
