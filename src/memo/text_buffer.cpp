@@ -45,6 +45,7 @@ void TextBuffer::Reserve(int64_t extra)
 
 void TextBuffer::Insert(int64_t pos, std::u16string_view text)
 {
+    CheckRange(pos, 0);
     if (text.empty())
         return;
     Reserve(int64_t(text.size()));
@@ -55,6 +56,7 @@ void TextBuffer::Insert(int64_t pos, std::u16string_view text)
 
 void TextBuffer::Erase(int64_t pos, int64_t count)
 {
+    CheckRange(pos, std::max<int64_t>(count, 0));
     if (count <= 0)
         return;
     MoveGap(pos);
@@ -63,6 +65,7 @@ void TextBuffer::Erase(int64_t pos, int64_t count)
 
 void TextBuffer::Copy(int64_t pos, int64_t count, char16_t* out) const
 {
+    CheckRange(pos, count);
     const int64_t end = pos + count;
     if (pos < gapStart_) {
         const int64_t head = std::min(end, gapStart_) - pos;
@@ -76,6 +79,7 @@ void TextBuffer::Copy(int64_t pos, int64_t count, char16_t* out) const
 
 std::u16string TextBuffer::Substring(int64_t pos, int64_t count) const
 {
+    CheckRange(pos, count);
     std::u16string s(size_t(count), u'\0');
     Copy(pos, count, s.data());
     return s;
@@ -83,6 +87,7 @@ std::u16string TextBuffer::Substring(int64_t pos, int64_t count) const
 
 std::u16string_view TextBuffer::View(int64_t pos, int64_t count, std::u16string& scratch) const
 {
+    CheckRange(pos, count);
     if (pos + count <= gapStart_)
         return {data_.data() + pos, size_t(count)};
     if (pos >= gapStart_)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +12,11 @@ class TextBuffer
 {
   public:
     int64_t Size() const { return int64_t(data_.size()) - (gapEnd_ - gapStart_); }
-    char16_t At(int64_t i) const { return data_[size_t(i < gapStart_ ? i : i + GapLength())]; }
+    char16_t At(int64_t i) const
+    {
+        assert(i >= 0 && i < Size());
+        return data_[size_t(i < gapStart_ ? i : i + GapLength())];
+    }
 
     void Assign(std::u16string_view text);
     void Insert(int64_t pos, std::u16string_view text);
@@ -25,6 +30,11 @@ class TextBuffer
     std::u16string_view View(int64_t pos, int64_t count, std::u16string& scratch) const;
 
   private:
+    // Checks that [pos, pos + count) lies inside the text.
+    void CheckRange([[maybe_unused]] int64_t pos, [[maybe_unused]] int64_t count) const
+    {
+        assert(pos >= 0 && count >= 0 && pos + count <= Size());
+    }
     int64_t GapLength() const { return gapEnd_ - gapStart_; }
     void MoveGap(int64_t pos);
     void Reserve(int64_t extra);
