@@ -1,27 +1,49 @@
 #include "memo/caret_moves.h"
 
+#include "memo/text_segmentation.h"
 #include "memo/utf16.h"
+
+namespace {
+bool IsCrLf(const TextBuffer& text, int64_t pos)
+{
+    return pos > 0 && pos < text.Size() && text.At(pos - 1) == u'\r' && text.At(pos) == u'\n';
+}
+
+bool IsClusterBoundary(const TextBuffer& text, int64_t pos)
+{
+    return pos <= 0 || pos >= text.Size() ||
+           NextGraphemeBoundary(text, PreviousGraphemeBoundary(text, pos)) == pos;
+}
+
+// Word edges found by spaces may fall inside a cluster (a mark on a space): moved out of it.
+int64_t ClusterAtOrBefore(const TextBuffer& text, int64_t pos)
+{
+    return IsClusterBoundary(text, pos) ? pos : PreviousGraphemeBoundary(text, pos);
+}
+
+int64_t ClusterAtOrAfter(const TextBuffer& text, int64_t pos)
+{
+    return IsClusterBoundary(text, pos) ? pos : NextGraphemeBoundary(text, pos);
+}
+} // namespace
 
 int64_t CharLeft(const TextBuffer& text, int64_t pos)
 {
-    if (pos <= 0)
-        return 0;
-    --pos;
-    if (pos > 0 && IsSurrogatePair(text.At(pos - 1), text.At(pos)))
-        --pos;
-    else if (pos > 0 && text.At(pos) == u'\n' && text.At(pos - 1) == u'\r')
-        --pos;
-    return pos;
+    return PreviousGraphemeBoundary(text, pos);
 }
 
 int64_t CharRight(const TextBuffer& text, int64_t pos)
 {
-    const int64_t size = text.Size();
-    if (pos >= size)
-        return size;
-    const char16_t c = text.At(pos++);
-    if (pos < size && (IsSurrogatePair(c, text.At(pos)) || (c == u'\r' && text.At(pos) == u'\n')))
-        ++pos;
+    return NextGraphemeBoundary(text, pos);
+}
+
+int64_t CodePointLeft(const TextBuffer& text, int64_t pos)
+{
+    if (pos <= 0)
+        return 0;
+    --pos;
+    if (pos > 0 && (IsSurrogatePair(text.At(pos - 1), text.At(pos)) || IsCrLf(text, pos)))
+        --pos;
     return pos;
 }
 
@@ -35,7 +57,7 @@ int64_t WordRight(const TextBuffer& text, int64_t pos)
             ++pos;
     while (pos < size && IsWordSpace(text.At(pos)))
         ++pos;
-    return pos;
+    return ClusterAtOrAfter(text, pos);
 }
 
 int64_t WordLeft(const TextBuffer& text, int64_t pos)
@@ -46,7 +68,7 @@ int64_t WordLeft(const TextBuffer& text, int64_t pos)
         return CharLeft(text, pos);
     while (pos > 0 && IsWordChar(text.At(pos - 1)))
         --pos;
-    return pos;
+    return ClusterAtOrBefore(text, pos);
 }
 
 TextSpan WordAt(const TextBuffer& text, int64_t pos)
@@ -54,17 +76,23 @@ TextSpan WordAt(const TextBuffer& text, int64_t pos)
     const int64_t size = text.Size();
     if (size == 0)
         return {0, 0};
-    const int64_t probe = pos < size ? pos : pos - 1;
-    const char16_t c = text.At(probe);
-    auto same = [c](char16_t d) {
-        return IsWordChar(c) ? IsWordChar(d) : IsWordSpace(c) ? IsWordSpace(d) : d == c;
-    };
-    int64_t from = probe, to = probe + 1;
-    if (!IsLineBreak(c)) {
-        while (from > 0 && same(text.At(from - 1)))
-            --from;
-        while (to < size && same(text.At(to)))
-            ++to;
+    if (pos < size && IsLineBreak(text.At(pos))) {
+        if (IsCrLf(text, pos))
+            return {pos - 1, pos + 1};
+        return {pos, IsCrLf(text, pos + 1) ? pos + 2 : pos + 1};
     }
-    return {from, to};
+    // As a stock text edit selects the word under the caret: the word that pos is in or starts,
+    // else the one that ends before the spaces at pos; none after spaces that end a line.
+    const bool lineEnd = pos == size || IsLineBreak(text.At(pos));
+    if (lineEnd && pos > 0 && IsWordSpace(text.At(pos - 1)))
+        return {pos, pos};
+    int64_t from = lineEnd ? pos : pos + 1;
+    while (from > 0 && IsWordSpace(text.At(from - 1)))
+        --from;
+    while (from > 0 && IsWordChar(text.At(from - 1)))
+        --from;
+    int64_t to = from;
+    while (to < size && IsWordChar(text.At(to)))
+        ++to;
+    return {ClusterAtOrBefore(text, from), ClusterAtOrAfter(text, to)};
 }

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// Caret positions over the text, without layout or Qt. Positions are UTF-16 offsets; no step
-// lands inside a surrogate pair or between the CR and LF of one line break.
+// Caret positions over the text, without layout. Positions are UTF-16 offsets; a caret stops only
+// between grapheme clusters (what a user sees as one character), and CR LF is one of them.
 
 struct TextSpan
 {
@@ -13,13 +13,16 @@ struct TextSpan
     int64_t to;
 };
 
-// One character to the left or right; a surrogate pair and CR LF are one character.
+// One grapheme cluster to the left or right.
 int64_t CharLeft(const TextBuffer& text, int64_t pos);
 int64_t CharRight(const TextBuffer& text, int64_t pos);
+// Where Backspace deletes back to: one code point (a surrogate pair, or CR LF), so that a mark can
+// be taken off the letter it sits on, as in a stock text edit.
+int64_t CodePointLeft(const TextBuffer& text, int64_t pos);
 // Words as a multi-line edit moves by them: right goes to the start of the next word, left to
 // the start of this or the previous word; a line break counts as a word of its own.
 int64_t WordLeft(const TextBuffer& text, int64_t pos);
 int64_t WordRight(const TextBuffer& text, int64_t pos);
-// The word, run of spaces or line break at pos (at the end: the one before it); empty when the
-// text is.
+// What a double-click at pos selects: the line break at pos (CR LF whole), else the word that pos
+// is in or starts, else the word before the spaces at pos; empty after spaces that end a line.
 TextSpan WordAt(const TextBuffer& text, int64_t pos);

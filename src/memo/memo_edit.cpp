@@ -3,6 +3,7 @@
 #include "memo/caret_moves.h"
 #include "memo/memo_accessible.h"
 #include "memo/slider_scroll_bar.h"
+#include "memo/text_segmentation.h"
 #include "memo/utf16_qt.h"
 
 #include <QApplication>
@@ -23,7 +24,9 @@ constexpr int AutoScrollIntervalMs = 50;
 
 MemoEdit::MemoEdit(QWidget* parent)
     : QAbstractScrollArea(parent), measure_(font()),
-      layout_(text_, [this](std::u16string_view s, double x) { return measure_.Width(s, x); })
+      layout_(
+          text_, [this](std::u16string_view s, double x) { return measure_.Width(s, x); },
+          FindLineBreaks, FindGraphemeBoundaries)
 {
     InstallMemoAccessibleFactory();
     setVerticalScrollBar(new SliderScrollBar(Qt::Vertical, this));

@@ -85,7 +85,7 @@ void MemoEdit::RunCommand(KeyCommand command)
         DeleteSelectionOr(caret_, WordRight(text_, caret_));
         break;
     case EditorCommand::DeleteCharLeft:
-        DeleteSelectionOr(CharLeft(text_, caret_), caret_);
+        DeleteSelectionOr(CodePointLeft(text_, caret_), caret_);
         break;
     case EditorCommand::DeleteCharRight:
         DeleteSelectionOr(caret_, CharRight(text_, caret_));
@@ -158,6 +158,12 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
     case C::LineEnd:
         pos = layout_.LineEnd(line);
         atLineEnd = line + 1 < layout_.LineCount() && pos == layout_.LineLimit(line);
+        // As in a stock text edit, the end of a line that wraps after a space is before that
+        // space, where typing goes on the same line.
+        if (atLineEnd && pos > layout_.LineStart(line) && QChar(text_.At(pos - 1)).isSpace()) {
+            --pos;
+            atLineEnd = false;
+        }
         break;
     case C::DocStart:
         pos = 0;

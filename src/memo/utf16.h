@@ -20,11 +20,10 @@ inline bool IsLineBreak(char16_t c)
 {
     return c == u'\n' || c == u'\r';
 }
-// Where the wrap may break a line: after a run of these. A tab is not one (it is shown as a
-// space but wraps like a letter).
+// The spaces that hang at the end of a wrapped line; a line may always break after them.
 inline bool IsWrapSpace(char16_t c)
 {
-    return c == u' ';
+    return c == u' ' || c == u'\t';
 }
 // What separates words for word moves and word selection: a tab counts as a space here.
 inline bool IsWordSpace(char16_t c)

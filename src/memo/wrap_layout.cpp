@@ -3,15 +3,30 @@
 #include "memo/utf16.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 namespace {
 // Appended text waits to be wrapped until this many code units have piled up.
 constexpr int64_t AppendChunk = 4096;
+// How much text the rules are asked about at once, besides its context.
+constexpr int64_t BoundaryChunk = 256;
+
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsAsciiAlnum(char16_t c)
+{
+    return IsDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
 } // namespace
 
-WrapLayout::WrapLayout(const TextBuffer& text, WidthFunction width)
-    : text_(text), measure_(std::move(width))
+WrapLayout::WrapLayout(const TextBuffer& text, WidthFunction width, BoundaryFunction lineBreaks,
+                       BoundaryFunction graphemes)
+    : text_(text), measure_(std::move(width)), lineBreaks_(std::move(lineBreaks)),
+      graphemes_(std::move(graphemes))
 {
 }
 
@@ -24,6 +39,8 @@ void WrapLayout::SetWidth(double width)
 void WrapLayout::Rewrap()
 {
     unwrappedFrom_ = -1;
+    knownSize_ = text_.Size();
+    ForgetBoundaries();
     spaceWidth_ = measure_(u" ", 0);
     starts_.assign(1, 0);
     WrapToEnd(0);
@@ -32,6 +49,7 @@ void WrapLayout::Rewrap()
 int64_t WrapLayout::LineLimit(int64_t line) const
 {
     Settle();
+    assert(line >= 0 && line < int64_t(starts_.size()));
     return line + 1 < LineCount() ? starts_[size_t(line + 1)] : text_.Size();
 }
 
@@ -49,20 +67,139 @@ int64_t WrapLayout::LineEnd(int64_t line) const
 int64_t WrapLayout::LineOf(int64_t pos) const
 {
     Settle();
+    return LineHolding(pos);
+}
+
+int64_t WrapLayout::LineHolding(int64_t pos) const
+{
+    assert(pos >= 0 && pos <= text_.Size());
     auto it = std::upper_bound(starts_.begin(), starts_.end(), pos);
     return int64_t(it - starts_.begin()) - 1;
 }
 
-int64_t WrapLayout::WordEnd(int64_t pos, int64_t limit) const
+void WrapLayout::ForgetBoundaries() const
 {
-    const int64_t size = std::min(text_.Size(), limit);
-    while (pos < size) {
-        const char16_t c = text_.At(pos);
+    breakWindow_.validTo = 0;
+    clusterWindow_.validTo = 0;
+}
+
+void WrapLayout::CheckStarts([[maybe_unused]] int64_t from, [[maybe_unused]] int64_t to) const
+{
+#ifndef NDEBUG
+    assert(starts_.front() == 0);
+    to = std::min(to, int64_t(starts_.size()));
+    for (int64_t i = std::max<int64_t>(from, 1); i < to; ++i)
+        assert(starts_[size_t(i)] > starts_[size_t(i - 1)] && starts_[size_t(i)] <= text_.Size());
+#endif
+}
+
+bool WrapLayout::IsContextStart(int64_t pos) const
+{
+    if (pos <= 0 || pos >= text_.Size())
+        return true;
+    const char16_t before = text_.At(pos - 1), at = text_.At(pos);
+    return IsLineBreak(before) || IsLineBreak(at) || (IsWrapSpace(before) && !IsWrapSpace(at));
+}
+
+int64_t WrapLayout::ContextStartBefore(int64_t pos) const
+{
+    for (int64_t p = pos; p >= std::max<int64_t>(0, pos - ContextLimit); --p)
+        if (IsContextStart(p))
+            return p;
+    return -1;
+}
+
+int64_t WrapLayout::ContextStartAfter(int64_t pos) const
+{
+    for (int64_t p = pos; p <= std::min(text_.Size(), pos + ContextLimit); ++p)
+        if (IsContextStart(p))
+            return p;
+    return -1;
+}
+
+bool WrapLayout::IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule, int64_t pos) const
+{
+    assert(pos > 0 && pos < text_.Size());
+    if (pos <= window.validFrom || pos >= window.validTo) {
+        // The unit before a context start goes with it, so that the rules see what they would
+        // see in the whole text (a number at the start of a text breaks otherwise).
+        const int64_t start = ContextStartBefore(pos - 1);
+        int64_t from = std::max<int64_t>(0, start - 1);
+        int64_t validFrom = start;
+        if (start < 0) {
+            from = std::max<int64_t>(0, pos - 2 * ContextMargin);
+            validFrom = from == 0 ? 0 : from + ContextMargin;
+        }
+        const int64_t size = text_.Size();
+        int64_t to = ContextStartAfter(std::min(size, pos + BoundaryChunk));
+        int64_t validTo = to;
+        if (to < 0) {
+            to = std::min(size, pos + BoundaryChunk + 2 * ContextMargin);
+            validTo = to == size ? size : to - ContextMargin;
+        }
+        rule(text_.View(from, to - from, scratch_), window.flags);
+        assert(window.flags.size() == size_t(to - from + 1));
+        window.from = from;
+        window.validFrom = validFrom;
+        window.validTo = validTo;
+    }
+    return window.flags[size_t(pos - window.from)] != 0;
+}
+
+bool WrapLayout::IsPlainWordUnit(int64_t i, int64_t wordStart) const
+{
+    const char16_t c = text_.At(i);
+    if (IsAsciiAlnum(c))
+        return true;
+    // A decimal separator between digits in a word after a space; the rules as Qt has them
+    // break after it in a number that begins a text, or follows a line break or other letters.
+    if (c == u'.' || c == u',')
+        return i > wordStart && IsDigit(text_.At(i - 1)) && i + 1 < text_.Size() &&
+               IsDigit(text_.At(i + 1)) && wordStart > 0 && IsWrapSpace(text_.At(wordStart - 1));
+    if (c == u'-' || c == u'+')
+        return i + 1 < text_.Size() && IsDigit(text_.At(i + 1)) &&
+               (i == wordStart || IsAsciiAlnum(text_.At(i - 1)));
+    return false;
+}
+
+// ASCII letters and digits, with '.' or ',' between digits and '-' or '+' before a digit (a
+// number's sign or exponent): the line-breaking rules allow no break inside such a word. After
+// spaces a line may always break.
+WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
+{
+    const int64_t size = text_.Size();
+    int64_t i = pos;
+    // Spaces start a segment only at a line's start.
+    if (IsWrapSpace(text_.At(i)) && i > 0 && !IsLineBreak(text_.At(i - 1)))
+        return {-1, false};
+    for (; i < limit; ++i) {
+        const char16_t c = text_.At(i);
         if (IsWrapSpace(c) || IsLineBreak(c))
             break;
-        ++pos;
+        if (!IsPlainWordUnit(i, pos))
+            return {-1, false};
     }
-    return pos;
+    while (i < limit && IsWrapSpace(text_.At(i)))
+        ++i;
+    if (i >= size)
+        return {size, true};
+    if (IsLineBreak(text_.At(i)))
+        return {i, true};
+    if (i == limit)
+        return {limit, false};
+    return {i, true};
+}
+
+WrapLayout::Stop WrapLayout::NextStop(int64_t pos, int64_t limit) const
+{
+    const int64_t size = text_.Size();
+    limit = std::min(limit, size);
+    if (const Stop plain = PlainStop(pos, limit); plain.pos >= 0)
+        return plain;
+    for (int64_t i = pos + 1; i < limit; ++i)
+        if (IsLineBreak(text_.At(i)) || IsBoundary(breakWindow_, lineBreaks_, i))
+            return {i, true};
+    return {limit, limit == size};
 }
 
 double WrapLayout::MeasureRun(int64_t pos, int64_t end, double x) const
@@ -70,40 +207,69 @@ double WrapLayout::MeasureRun(int64_t pos, int64_t end, double x) const
     return measure_(text_.View(pos, end - pos, scratch_), x);
 }
 
-std::pair<int64_t, double> WrapLayout::MeasureWord(int64_t pos, double x, double limitX) const
+WrapLayout::Segment WrapLayout::MeasureSegment(int64_t pos, double x, double limitX) const
 {
-    int64_t end = WordEnd(pos, pos + WholeWordLimit + 1);
-    if (end - pos <= WholeWordLimit)
-        return {end, MeasureRun(pos, end, x)};
-    // A word this long (a text pasted without spaces) is measured piece by piece, and only until
-    // it is wider than the room: scanning and measuring it whole on each of its many lines would
-    // cost time proportional to the square of its length. Pieces never split a surrogate pair.
+    const auto contentEnd = [this](int64_t from, int64_t end) {
+        while (end > from && IsWrapSpace(text_.At(end - 1)))
+            --end;
+        return end;
+    };
+    const Stop stop = NextStop(pos, pos + WholeWordLimit + 1);
+    if (stop.broke) {
+        const int64_t content = contentEnd(pos, stop.pos);
+        return {content, stop.pos, MeasureRun(pos, content, x)};
+    }
+    // A segment this long (a text pasted without spaces) is measured piece by piece, and only
+    // until it is wider than the room: scanning and measuring it whole on each of its many lines
+    // would cost time proportional to the square of its length. Pieces end between clusters.
     double w = 0;
-    for (end = pos;;) {
-        int64_t pieceEnd = WordEnd(end, end + PieceLength);
-        if (pieceEnd < text_.Size() && IsSurrogatePair(text_.At(pieceEnd - 1), text_.At(pieceEnd)))
-            ++pieceEnd;
+    for (int64_t end = pos;;) {
+        const Stop piece = NextStop(end, end + PieceLength);
+        if (piece.broke) {
+            const int64_t content = contentEnd(end, piece.pos);
+            return {content, piece.pos, w + MeasureRun(end, content, x + w)};
+        }
+        const int64_t pieceEnd = NextCluster(piece.pos - 1);
         w += MeasureRun(end, pieceEnd, x + w);
-        const bool wordEnds = pieceEnd == WordEnd(pieceEnd, pieceEnd + 1);
         end = pieceEnd;
-        if (wordEnds || x + w > limitX)
-            return {end, w};
+        if (x + w > limitX)
+            return {end, end, w};
     }
 }
 
-int64_t WrapLayout::FitChars(int64_t pos, int64_t end, double x, double limitX) const
+int64_t WrapLayout::NextCluster(int64_t pos) const
+{
+    const int64_t size = text_.Size();
+    if (pos + 1 >= size)
+        return size;
+    const char16_t c = text_.At(pos), next = text_.At(pos + 1);
+    if (c < 0x80 && next < 0x80 && !(c == u'\r' && next == u'\n'))
+        return pos + 1;
+    for (int64_t i = pos + 1; i < size; ++i)
+        if (IsBoundary(clusterWindow_, graphemes_, i))
+            return i;
+    return size;
+}
+
+int64_t WrapLayout::FitClusters(int64_t pos, int64_t end, double x, double limitX) const
 {
     int64_t i = pos;
     while (i < end) {
-        int64_t next = i + 1;
-        if (next < end && IsSurrogatePair(text_.At(i), text_.At(next)))
-            ++next;
+        const int64_t next = NextCluster(i);
         x += MeasureRun(i, next, x);
         if (x > limitX && i > pos)
             break;
         i = next;
     }
     return i;
+}
+
+double WrapLayout::HangingWidth(const Segment& s, double x) const
+{
+    for (int64_t i = s.contentEnd; i < s.end; ++i)
+        if (text_.At(i) != u' ')
+            return MeasureRun(s.contentEnd, s.end, x);
+    return double(s.end - s.contentEnd) * spaceWidth_;
 }
 
 int64_t WrapLayout::WrapLine(Cursor c) const
@@ -118,28 +284,22 @@ int64_t WrapLayout::WrapLine(Cursor c) const
                 return c.pos + 2;
             return c.pos + 1;
         }
-        if (IsWrapSpace(ch)) {
-            // Spaces never wrap: they stay at the end of the line they follow.
-            while (c.pos < size && IsWrapSpace(text_.At(c.pos))) {
-                c.x += spaceWidth_;
-                ++c.pos;
-            }
-            continue;
-        }
-        const auto [end, w] = MeasureWord(c.pos, c.x, width_);
-        if (c.x + w <= width_) {
-            c.x += w;
-            c.pos = end;
+        const Segment s = MeasureSegment(c.pos, c.x, width_);
+        // Spaces never wrap: they stay at the end of the line they follow.
+        const double spaces = HangingWidth(s, c.x + s.width);
+        if (c.x + s.width <= width_) {
+            c.x += s.width + spaces;
+            c.pos = s.end;
             continue;
         }
         if (c.pos > c.lineStart)
             return c.pos;
-        // A word wider than the whole line: as many characters as fit, at least one.
-        const int64_t cut = FitChars(c.pos, end, c.x, width_);
-        if (cut < end)
+        // A segment wider than the whole line: as many clusters as fit, at least one.
+        const int64_t cut = FitClusters(c.pos, s.contentEnd, c.x, width_);
+        if (cut < s.contentEnd)
             return cut;
-        c.x += w;
-        c.pos = end;
+        c.x += s.width + spaces;
+        c.pos = s.end;
     }
     return -1;
 }
@@ -156,10 +316,14 @@ void WrapLayout::WrapToEnd(int64_t line) const
         start = next;
     }
     tailValid_ = true;
+    CheckStarts(line, INT64_MAX);
 }
 
 void WrapLayout::Appended(int64_t oldSize)
 {
+    assert(oldSize == knownSize_ && oldSize <= text_.Size());
+    knownSize_ = text_.Size();
+    ForgetBoundaries();
     if (unwrappedFrom_ < 0)
         unwrappedFrom_ = oldSize;
     // A stream is wrapped a chunk at a time, so that little is left to wrap when it ends.
@@ -172,39 +336,53 @@ void WrapLayout::WrapAppended() const
     const int64_t oldSize = std::exchange(unwrappedFrom_, -1);
     // A LF appended to a CR joins its line break: wrapped anew from the line the CR ends.
     if (oldSize > 0 && text_.At(oldSize - 1) == u'\r') {
-        WrapToEnd(LineOf(oldSize - 1));
+        WrapToEnd(LineHolding(oldSize - 1));
         return;
     }
-    // Appending only widens the last word, so no line before the last one changes.
-    if (!tailValid_ || tail_.lineStart != starts_.back() || tail_.pos > oldSize) {
-        WrapToEnd(LineCount() - 1);
+    // The breaks and clusters of the last word may change with what follows it (Thai words,
+    // combining marks); those before it may not. When the wrap's tail lies in that word, it is
+    // wrapped anew from the line before, which it may now fit on.
+    int64_t wordStart = ContextStartBefore(oldSize);
+    if (wordStart < 0)
+        wordStart = std::max<int64_t>(0, oldSize - ContextLimit);
+    if (!tailValid_ || tail_.lineStart != starts_.back() || tail_.pos > wordStart) {
+        WrapToEnd(std::max<int64_t>(0, LineHolding(wordStart) - 1));
         return;
     }
+    const int64_t line = int64_t(starts_.size()) - 1;
     int64_t next = WrapLine(tail_);
     while (next >= 0) {
         starts_.push_back(next);
         next = WrapLine({next, next, 0});
     }
+    CheckStarts(line, INT64_MAX);
 }
 
 void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
 {
+    // The wrap describes the text before this edit, so appends must be wrapped first: wrapping
+    // them now would read the edited text.
+    assert(unwrappedFrom_ < 0);
+    assert(pos >= 0 && removed >= 0 && inserted >= 0 && pos + removed <= knownSize_);
+    assert(knownSize_ - removed + inserted == text_.Size());
+    knownSize_ = text_.Size();
+    ForgetBoundaries();
     // The edited word may now fit on the line before the one where it starts; lines before that
     // one are decided by text the edit did not touch.
-    int64_t wordStart = pos;
-    while (wordStart > 0) {
-        const char16_t c = text_.At(wordStart - 1);
-        if (IsWrapSpace(c) || IsLineBreak(c))
-            break;
-        --wordStart;
-    }
-    const int64_t first = std::max<int64_t>(0, LineOf(wordStart) - 1);
+    int64_t wordStart = ContextStartBefore(pos);
+    if (wordStart < 0)
+        wordStart = std::max<int64_t>(0, pos - ContextLimit);
+    const int64_t first = std::max<int64_t>(0, LineHolding(wordStart) - 1);
     const int64_t delta = inserted - removed;
     const int64_t oldEditEnd = pos + removed;
     const int64_t newEditEnd = pos + inserted;
+    // Breaks after the next word's start are decided by text after the edit.
+    int64_t settled = ContextStartAfter(newEditEnd);
+    if (settled < 0)
+        settled = newEditEnd + ContextLimit;
 
     // Old line starts at or after the edit's end begin the same text; once the new wrap reaches
-    // one of them, the rest of the old wrap holds, shifted by delta.
+    // one of them past the settled point, the rest of the old wrap holds, shifted by delta.
     const auto oldTail = std::lower_bound(starts_.begin() + first + 1, starts_.end(), oldEditEnd);
     std::vector<int64_t> fresh;
     int64_t start = starts_[size_t(first)];
@@ -213,7 +391,7 @@ void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
         const int64_t next = WrapLine({start, start, 0});
         if (next < 0)
             break;
-        if (next >= newEditEnd) {
+        if (next >= settled) {
             reuse = std::lower_bound(oldTail, starts_.end(), next - delta);
             if (reuse != starts_.end() && *reuse == next - delta)
                 break;
@@ -228,4 +406,5 @@ void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
     starts_.insert(starts_.end(), fresh.begin(), fresh.end());
     for (int64_t s : kept)
         starts_.push_back(s + delta);
+    CheckStarts(first, first + int64_t(fresh.size()) + 2);
 }

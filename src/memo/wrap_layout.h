@@ -2,6 +2,7 @@
 
 #include "memo/text_buffer.h"
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -9,23 +10,34 @@
 #include <utility>
 #include <vector>
 
-// Word wrap of a TextBuffer into lines, kept up to date incrementally. Lines break at spaces
-// (IsWrapSpace: a tab is no break); spaces at a break stay at the end of their line (they may
-// overhang the width); a word wider than the line breaks between characters, never inside a
-// surrogate pair; CR, LF and CR LF end a line. Widths come from the function given, so the wrap
-// can be tested without a font.
+// Word wrap of a TextBuffer into lines, kept up to date incrementally. Lines break where the
+// line-breaking rule given allows (the Unicode rules in the control: after spaces, between
+// ideographs, after a zero-width space, between Thai words); spaces at a break stay at the end of
+// their line (they may overhang the width); a run wider than the line breaks between grapheme
+// clusters, as the cluster rule given finds them; CR, LF and CR LF end a line. Widths and both
+// rules come from the functions given, so the wrap can be tested without a font, and it needs no
+// Qt.
+//
+// Plain text, ASCII words and numbers between spaces, is wrapped without asking the rules: for it
+// they break only after spaces, and every unit is a cluster. Elsewhere the rules are asked over a
+// window of the text that starts and ends at the start of a word after spaces, or at a line's
+// start, where their context begins anew; in text without such a start for ContextLimit units,
+// ContextMargin units of context on either side stand in for it.
 class WrapLayout
 {
   public:
     // Width of a run of text without line breaks that starts x from its line's start, in the same
     // unit as the wrap width (x matters where the run holds a tab).
     using WidthFunction = std::function<double(std::u16string_view, double x)>;
+    // Fills boundaries with text.size() + 1 flags, whether a boundary lies before each unit.
+    using BoundaryFunction =
+        std::function<void(std::u16string_view text, std::vector<uint8_t>& boundaries)>;
 
-    WrapLayout(const TextBuffer& text, WidthFunction width);
+    WrapLayout(const TextBuffer& text, WidthFunction width, BoundaryFunction lineBreaks,
+               BoundaryFunction graphemes);
 
     // Changes the wrap width (or the width function's results) and re-wraps everything.
     void SetWidth(double width);
-    double Width() const { return width_; }
     // Re-wraps everything, after the text was replaced.
     void Rewrap();
     // The text grew at its end from oldSize. The new text is wrapped, from the last line on, when
@@ -39,8 +51,8 @@ class WrapLayout
         if (unwrappedFrom_ >= 0)
             WrapAppended();
     }
-    // [pos, pos + removed) was replaced by inserted units: re-wraps from the line before the
-    // edited word until the breaks fall where they fell before.
+    // [pos, pos + removed) was replaced by inserted units (appends before it settled): re-wraps
+    // from the line before the edited word until the breaks fall where they fell before.
     void Edited(int64_t pos, int64_t removed, int64_t inserted);
 
     int64_t LineCount() const
@@ -51,6 +63,7 @@ class WrapLayout
     int64_t LineStart(int64_t line) const
     {
         Settle();
+        assert(line >= 0 && line < int64_t(starts_.size()));
         return starts_[size_t(line)];
     }
     // End of the line's content: before its line break, if any.
@@ -69,28 +82,71 @@ class WrapLayout
         int64_t pos;
         double x;
     };
+    // Boundaries of one rule over a window of the text; they hold for positions in
+    // (validFrom, validTo).
+    struct BoundaryWindow
+    {
+        int64_t from = 0;
+        int64_t validFrom = 0;
+        int64_t validTo = 0;
+        std::vector<uint8_t> flags;
+    };
+    // The next place after pos where a line may end (a break, a line break or the text's end),
+    // looking no further than limit; broke tells whether it is one or the limit.
+    struct Stop
+    {
+        int64_t pos;
+        bool broke;
+    };
+    // A run from one break to the next: its content, then the spaces that hang at its end.
+    struct Segment
+    {
+        int64_t contentEnd;
+        int64_t end;
+        double width;
+    };
 
     void WrapAppended() const;
     // Wraps one line from c. Returns the start of the next line, or -1 when the text ends on this
-    // line; then tail_ holds a cursor at the line's last token, from which an append resumes.
+    // line; then tail_ holds a cursor at the line's last segment, from which an append resumes.
     int64_t WrapLine(Cursor c) const;
     // Wraps from line `line` (whose start is kept) to the end of the text.
     void WrapToEnd(int64_t line) const;
-    // End of the word at pos, looking no further than limit.
-    int64_t WordEnd(int64_t pos, int64_t limit = INT64_MAX) const;
-    // The end and width of the word at pos, which starts x into its line. A word longer than
-    // WholeWordLimit units is measured only until it reaches past limitX; then the end returned
-    // is where measuring stopped.
-    std::pair<int64_t, double> MeasureWord(int64_t pos, double x, double limitX) const;
+    Stop NextStop(int64_t pos, int64_t limit) const;
+    // NextStop on plain text; pos is -1 where the text is not plain.
+    Stop PlainStop(int64_t pos, int64_t limit) const;
+    bool IsPlainWordUnit(int64_t i, int64_t wordStart) const;
+    // A word starts at pos after spaces, or a line starts: the rules' context begins anew.
+    bool IsContextStart(int64_t pos) const;
+    // The nearest context start at or before pos (after it), looking at most ContextLimit units.
+    int64_t ContextStartBefore(int64_t pos) const;
+    int64_t ContextStartAfter(int64_t pos) const;
+    bool IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule, int64_t pos) const;
+    // The segment at pos, which starts x into its line. One longer than WholeWordLimit units is
+    // measured only until it reaches past limitX; then its end is where measuring stopped.
+    Segment MeasureSegment(int64_t pos, double x, double limitX) const;
+    // Width of the spaces at the segment's end, which start x into the line.
+    double HangingWidth(const Segment& s, double x) const;
     static constexpr int64_t WholeWordLimit = 1024;
     static constexpr int64_t PieceLength = 256;
+    static constexpr int64_t ContextLimit = 1024;
+    static constexpr int64_t ContextMargin = 64;
     double MeasureRun(int64_t pos, int64_t end, double x) const;
-    // Longest prefix of [pos, end), which starts x into its line, that ends no further than
-    // limitX; at least one character.
-    int64_t FitChars(int64_t pos, int64_t end, double x, double limitX) const;
+    // Longest run of whole clusters from pos (x into its line) before end that ends no further
+    // than limitX; at least one cluster.
+    int64_t FitClusters(int64_t pos, int64_t end, double x, double limitX) const;
+    int64_t NextCluster(int64_t pos) const;
+    // The line holding pos, without settling appends.
+    int64_t LineHolding(int64_t pos) const;
+    // Forgets the rules' answers, after the text changed.
+    void ForgetBoundaries() const;
+    // Checks that the line starts of lines [from, to) ascend and stay inside the text.
+    void CheckStarts(int64_t from, int64_t to) const;
 
     const TextBuffer& text_;
     WidthFunction measure_;
+    BoundaryFunction lineBreaks_;
+    BoundaryFunction graphemes_;
     double width_ = 0;
     double spaceWidth_ = 0;
     // The wrap proper; it changes when text appended earlier is wrapped, in const accessors too.
@@ -99,5 +155,9 @@ class WrapLayout
     mutable bool tailValid_ = false;
     // Where the text not yet wrapped begins, or -1.
     mutable int64_t unwrappedFrom_ = -1;
+    // The size of the text the wrap (with the appends it was told of) describes.
+    int64_t knownSize_ = 0;
     mutable std::u16string scratch_;
+    mutable BoundaryWindow breakWindow_;
+    mutable BoundaryWindow clusterWindow_;
 };

@@ -34,6 +34,32 @@ void ExpectSteps(Step left, Step right, std::initializer_list<StepCase> cases)
 }
 } // namespace
 
+TEST(CaretMoves, CharacterStepsKeepGraphemeClustersWhole)
+{
+    ExpectSteps(CharLeft, CharRight,
+                {
+                    {u"Cafe\u0301!", 3, 2, 5}, // a letter with its accent
+                    {u"Cafe\u0301!", 5, 3, 6},
+                    {u"a\u0308\u0304b", 3, 0, 4},                              // two marks
+                    {u"x\U0001F468\u200D\U0001F469\u200D\U0001F467", 1, 0, 9}, // a family
+                    {u"x\U0001F468\u200D\U0001F469\u200D\U0001F467", 9, 1, 9},
+                    {u"\U0001F1EB\U0001F1EE\U0001F1EB\U0001F1EE", 4, 0, 8}, // two flags
+                    {u"1\uFE0F\u20E3 ", 0, 0, 3},                           // a keycap
+                });
+}
+
+TEST(CaretMoves, BackspaceTakesOneCodePoint)
+{
+    const auto backspace = [](std::u16string_view text, int64_t pos) {
+        return CodePointLeft(Buffer(text), pos);
+    };
+    EXPECT_EQ(backspace(u"e\u0301", 2), 1);
+    EXPECT_EQ(backspace(u"a\U0001F600", 3), 1);
+    EXPECT_EQ(backspace(Crlf, 4), 2);
+    EXPECT_EQ(backspace(u"\xDC00\xD800", 2), 1);
+    EXPECT_EQ(backspace(u"", 0), 0);
+}
+
 TEST(CaretMoves, CharacterStepsKeepSurrogatePairsAndCrLfWhole)
 {
     ExpectSteps(CharLeft, CharRight,
@@ -76,9 +102,13 @@ TEST(CaretMoves, WordAtAPoint)
     } cases[] = {
         {u" 7 2 -2 9", 6, 5, 7}, // the word
         {u" 7 2 -2 9", 5, 5, 7}, // at its start
-        {u"ab  \t cd", 3, 2, 6}, // a run of spaces and tabs
-        {u"ab\r\ncd", 2, 2, 3},  // a line break alone
-        {u"ab cd", 5, 3, 5},     // at the end: the word before
+        {u"ab  \t cd", 3, 0, 2}, // in spaces and tabs: the word before
+        {u"ab  \t cd", 6, 6, 8},
+        {u"ab ", 3, 3, 3},       // after spaces at the end: nothing
+        {u"ab \ncd", 3, 3, 4},
+        {u"ab\r\ncd", 2, 2, 4},  // a line break alone, CR LF whole from either unit
+        {u"ab\r\ncd", 3, 2, 4},       {u"a\n\ncd", 1, 1, 2},
+        {u"ab cd", 5, 3, 5}, // at the end: the word before
         {u"a\U0001F600b c", 1, 0, 4}, {u"", 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -290,6 +290,18 @@ TEST_F(MemoEditTest, MouseSelectsAndInputMethodCommits)
     EXPECT_EQ(memo.CaretPosition(), 6);
 }
 
+TEST_F(MemoEditTest, ADoubleClickOnCrLfSelectsTheWholeLineBreak)
+{
+    memo.SetText(QStringLiteral("ab\r\ncd"));
+    Mouse(QEvent::MouseButtonDblClick, At(2) + QPointF(20, 0));
+    Mouse(QEvent::MouseButtonRelease, At(2) + QPointF(20, 0));
+    EXPECT_EQ(memo.SelStart(), 2);
+    EXPECT_EQ(memo.SelLength(), 2);
+    // Typing over it replaces both units, leaving no lone LF behind.
+    Type(QStringLiteral("x"));
+    EXPECT_EQ(memo.Text(), QStringLiteral("abxcd"));
+}
+
 TEST_F(MemoEditTest, ContextMenuEntriesFollowTheState)
 {
     memo.SetText(QStringLiteral(" 1 2"));

@@ -1,8 +1,12 @@
 #include "memo/text_buffer.h"
+#include "memo/text_segmentation.h"
 #include "memo/wrap_layout.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,37 +21,75 @@ double TestWidth(std::u16string_view s, double = 0)
     return w;
 }
 
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 bool IsBreak(char16_t c)
 {
     return c == u'\n' || c == u'\r';
 }
 
-// The wrap computed from scratch, straight from the rules.
-std::vector<int64_t> WrapFromScratch(const std::u16string& t, double width)
+// The rules of a wrap: where lines may break and where clusters end.
+struct Rules
+{
+    WrapLayout::BoundaryFunction lineBreaks;
+    WrapLayout::BoundaryFunction graphemes;
+};
+
+// A break after every run of spaces, a cluster per unit but for surrogate pairs and CR LF: the
+// rules of plain text, spelt out without Qt.
+void SpaceBreaks(std::u16string_view t, std::vector<uint8_t>& b)
+{
+    b.assign(t.size() + 1, 0);
+    b.front() = b.back() = 1;
+    for (size_t i = 1; i < t.size(); ++i)
+        b[i] = IsSpace(t[i - 1]) && !IsSpace(t[i]);
+}
+void UnitClusters(std::u16string_view t, std::vector<uint8_t>& b)
+{
+    b.assign(t.size() + 1, 1);
+    for (size_t i = 1; i < t.size(); ++i)
+        b[i] = !(t[i - 1] == u'\r' && t[i] == u'\n') &&
+               !(t[i - 1] >= 0xD800 && t[i - 1] < 0xDC00 && t[i] >= 0xDC00 && t[i] < 0xE000);
+}
+const Rules SpaceRules{SpaceBreaks, UnitClusters};
+const Rules QtRules{FindLineBreaks, FindGraphemeBoundaries};
+
+// The wrap computed from scratch, straight from the rules asked over the whole text: greedy
+// segments from break to break, the spaces at their end hanging, a segment wider than the line
+// cut between clusters.
+std::vector<int64_t> WrapFromScratch(const std::u16string& t, double width,
+                                     const Rules& rules = SpaceRules)
 {
     const int64_t n = int64_t(t.size());
+    std::vector<uint8_t> breaks, clusters;
+    rules.lineBreaks(t, breaks);
+    rules.graphemes(t, clusters);
+    const auto w = [&t](int64_t from, int64_t to) {
+        return TestWidth(std::u16string_view(t).substr(size_t(from), size_t(to - from)));
+    };
     std::vector<int64_t> starts{0};
     int64_t s = 0;
     for (;;) {
         int64_t i = s, next = -1;
         double x = 0;
         while (i < n) {
-            const char16_t c = t[size_t(i)];
-            if (IsBreak(c)) {
-                next = c == u'\r' && i + 1 < n && t[size_t(i + 1)] == u'\n' ? i + 2 : i + 1;
+            if (IsBreak(t[size_t(i)])) {
+                next =
+                    t[size_t(i)] == u'\r' && i + 1 < n && t[size_t(i + 1)] == u'\n' ? i + 2 : i + 1;
                 break;
             }
-            if (c == u' ') {
-                x += TestWidth(u" ");
-                ++i;
-                continue;
-            }
-            int64_t j = i;
-            while (j < n && t[size_t(j)] != u' ' && !IsBreak(t[size_t(j)]))
+            int64_t j = i + 1;
+            while (j < n && !breaks[size_t(j)] && !IsBreak(t[size_t(j)]))
                 ++j;
-            const double w = TestWidth(std::u16string_view(t).substr(size_t(i), size_t(j - i)));
-            if (x + w <= width) {
-                x += w;
+            int64_t content = j;
+            while (content > i && IsSpace(t[size_t(content - 1)]))
+                --content;
+            const double spaces = w(content, j);
+            if (x + w(i, content) <= width) {
+                x += w(i, content) + spaces;
                 i = j;
                 continue;
             }
@@ -57,17 +99,20 @@ std::vector<int64_t> WrapFromScratch(const std::u16string& t, double width)
             }
             int64_t k = i;
             double acc = 0;
-            while (k < j) {
-                acc += TestWidth(std::u16string_view(t).substr(size_t(k), 1));
+            while (k < content) {
+                int64_t k2 = k + 1;
+                while (k2 < n && !clusters[size_t(k2)])
+                    ++k2;
+                acc += w(k, k2);
                 if (acc > width && k > i)
                     break;
-                ++k;
+                k = k2;
             }
-            if (k < j) {
+            if (k < content) {
                 next = k;
                 break;
             }
-            x += w;
+            x += w(i, content) + spaces;
             i = j;
         }
         if (next < 0)
@@ -95,15 +140,71 @@ std::u16string RandomPiece(std::mt19937& rng, int maxLength)
         s += alphabet[pick(rng)];
     return s;
 }
-} // namespace
 
-TEST(WrapLayout, IncrementalWrapMatchesWrapFromScratch)
+// Text of many scripts, of numbers as the print writes them, and of clusters that a unit-wise or
+// space-wise wrap would get wrong.
+std::u16string RandomWorldPiece(std::mt19937& rng, int maxLength)
+{
+    static const std::u16string_view tokens[] = {
+        u" ",
+        u" ",
+        u" ",
+        u"\r\n",
+        u"\n",
+        u"\r",
+        u"\t",
+        u"\u200B",
+        u"abc",
+        u"Cafe\u0301",
+        u"a\u0308\u0304",
+        u"-1.5E-0010",
+        u"+7",
+        u"3,25",
+        u"-INF",
+        u"e-mail",
+        u"(x)",
+        u"\"q\"",
+        u"\u0645\u0631\u062D\u0628\u0627",             // Arabic
+        u"\u05E9\u05DC\u05D5\u05DD 12",                // Hebrew with digits
+        u"\u0928\u092E\u0938\u094D\u0924\u0947",       // Devanagari with a virama
+        u"\u0E20\u0E32\u0E29\u0E32\u0E44\u0E17\u0E22", // Thai, no spaces between words
+        u"\u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35\u0E04\u0E23\u0E31\u0E1A", // Thai with tone marks
+        u"\u4E2D\u6587\u5B57\u3002",                                     // CJK
+        u"\U0001F468\u200D\U0001F469\u200D\U0001F467",                   // a family
+        u"\U0001F1EB\U0001F1EE",
+        u"1\uFE0F\u20E3",
+        u"\U0001F44D\U0001F3FD",
+    };
+    std::uniform_int_distribution<int> length(1, maxLength);
+    std::uniform_int_distribution<size_t> pick(0, std::size(tokens) - 1);
+    std::u16string s;
+    for (int i = length(rng); i > 0; --i)
+        s += tokens[pick(rng)];
+    return s;
+}
+
+// Edits as a user makes them never split a surrogate pair (a lone half is a text of its own,
+// on which Qt's rules depend on more than the context the wrap gives them).
+int64_t CodePointStart(const std::u16string& t, int64_t pos)
+{
+    return pos > 0 && pos < int64_t(t.size()) && t[size_t(pos)] >= 0xDC00 &&
+                   t[size_t(pos)] < 0xE000 && t[size_t(pos - 1)] >= 0xD800 &&
+                   t[size_t(pos - 1)] < 0xDC00
+               ? pos - 1
+               : pos;
+}
+
+using PieceFunction = std::u16string (*)(std::mt19937&, int);
+
+// Random appends, edits and width changes; now and then the incremental wrap is compared with
+// the wrap from scratch.
+void CheckIncrementalWrap(const Rules& rules, PieceFunction randomPiece, char16_t longLetter)
 {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         TextBuffer buffer;
         std::u16string mirror;
-        WrapLayout layout(buffer, TestWidth);
+        WrapLayout layout(buffer, TestWidth, rules.lineBreaks, rules.graphemes);
         double width = 30 + seed * 3;
         layout.SetWidth(width);
         for (int step = 0; step < 300; ++step) {
@@ -112,22 +213,28 @@ TEST(WrapLayout, IncrementalWrapMatchesWrapFromScratch)
             if (op < 5) {
                 // Mostly short appends, now and then a long word.
                 const std::u16string piece =
-                    op == 0 ? std::u16string(size_t(rng() % 40 + 1), u'w') : RandomPiece(rng, 6);
+                    op == 0 ? std::u16string(size_t(rng() % 40 + 1), longLetter)
+                            : randomPiece(rng, 6);
                 buffer.Insert(size, piece);
                 mirror += piece;
                 layout.Appended(size);
             } else if (op < 7) {
                 layout.Settle();
-                const int64_t pos = std::uniform_int_distribution<int64_t>(0, size)(rng);
-                const std::u16string piece = RandomPiece(rng, 8);
+                const int64_t pos =
+                    CodePointStart(mirror, std::uniform_int_distribution<int64_t>(0, size)(rng));
+                const std::u16string piece = randomPiece(rng, 8);
                 buffer.Insert(pos, piece);
                 mirror.insert(size_t(pos), piece);
                 layout.Edited(pos, 0, int64_t(piece.size()));
             } else if (op < 9 && size > 0) {
                 layout.Settle();
-                const int64_t pos = std::uniform_int_distribution<int64_t>(0, size - 1)(rng);
+                const int64_t pos = CodePointStart(
+                    mirror, std::uniform_int_distribution<int64_t>(0, size - 1)(rng));
                 const int64_t count =
-                    std::min<int64_t>(size - pos, std::uniform_int_distribution<int>(1, 12)(rng));
+                    CodePointStart(
+                        mirror, std::min<int64_t>(
+                                    size, pos + std::uniform_int_distribution<int>(1, 12)(rng))) -
+                    pos;
                 buffer.Erase(pos, count);
                 mirror.erase(size_t(pos), size_t(count));
                 layout.Edited(pos, count, 0);
@@ -140,18 +247,49 @@ TEST(WrapLayout, IncrementalWrapMatchesWrapFromScratch)
             if (rng() % 3 != 0 && step + 1 < 300)
                 continue;
             ASSERT_EQ(buffer.Substring(0, buffer.Size()), mirror) << "seed " << seed;
-            ASSERT_EQ(Starts(layout), WrapFromScratch(mirror, width))
-                << "seed " << seed << " step " << step << " op " << op << " text ["
-                << std::string(mirror.begin(), mirror.end()) << "]";
+            const std::vector<int64_t> expected = WrapFromScratch(mirror, width, rules);
+            const std::vector<int64_t> starts = Starts(layout);
+            const auto differ =
+                std::mismatch(starts.begin(), starts.end(), expected.begin(), expected.end());
+            std::string near;
+            if (differ.first != starts.end()) {
+                const size_t line = size_t(differ.first - starts.begin());
+                for (size_t k = line > 2 ? line - 2 : 0; k < line + 3 && k < starts.size(); ++k)
+                    near += " ours " + std::to_string(starts[k]) +
+                            (k < expected.size() ? " model " + std::to_string(expected[k]) : "");
+                const int64_t at = *differ.first;
+                char buf[48];
+                for (int64_t u = std::max<int64_t>(0, at - 200);
+                     u < at + 12 && u < int64_t(mirror.size()); ++u) {
+                    std::snprintf(buf, sizeof buf, " %lld:%04X", (long long)u,
+                                  unsigned(mirror[size_t(u)]));
+                    near += buf;
+                }
+            }
+            ASSERT_EQ(starts, expected)
+                << near << "first difference at line " << (differ.first - starts.begin())
+                << ", seed " << seed << " step " << step << " op " << op << " width " << width
+                << " text [" << QString::fromStdU16String(mirror).toStdString() << "]";
         }
     }
+}
+} // namespace
+
+TEST(WrapLayout, IncrementalWrapMatchesWrapFromScratch)
+{
+    CheckIncrementalWrap(SpaceRules, RandomPiece, u'w');
+    // Qt's rules, which the plain text's shortcut must agree with, over the world's text.
+    CheckIncrementalWrap(QtRules, RandomPiece, u'w');
+    CheckIncrementalWrap(QtRules, RandomWorldPiece, u'\u0E01');
 }
 
 TEST(WrapLayout, LineGeometry)
 {
     TextBuffer buffer;
     buffer.Assign(u"aa bb\r\ncc\ndd ee ff");
-    WrapLayout layout(buffer, [](std::u16string_view s, double) { return double(s.size()); });
+    WrapLayout layout(
+        buffer, [](std::u16string_view s, double) { return double(s.size()); }, SpaceBreaks,
+        UnitClusters);
     layout.SetWidth(5);
     // "aa bb" + CR LF, "cc" + LF, then "dd ee " wraps before "ff".
     ASSERT_EQ(Starts(layout), (std::vector<int64_t>{0, 7, 10, 16}));
@@ -181,7 +319,7 @@ TEST(WrapLayout, AWordWiderThanTheLineBreaksBetweenSurrogatePairs)
     for (const Case& c : cases) {
         TextBuffer buffer;
         buffer.Assign(c.text);
-        WrapLayout layout(buffer, width);
+        WrapLayout layout(buffer, width, FindLineBreaks, FindGraphemeBoundaries);
         layout.SetWidth(c.width);
         EXPECT_EQ(Starts(layout), c.starts) << c.width;
     }
@@ -200,11 +338,14 @@ TEST(WrapLayout, AVeryLongWordIsMeasuredOnlyAsFarAsEachLineReaches)
     TextBuffer buffer;
     buffer.Assign(text);
     int64_t measured = 0;
-    WrapLayout layout(buffer, [&measured](std::u16string_view s, double) {
-        measured += int64_t(s.size());
-        return TestWidth(s);
-    });
+    WrapLayout layout(
+        buffer,
+        [&measured](std::u16string_view s, double) {
+            measured += int64_t(s.size());
+            return TestWidth(s);
+        },
+        FindLineBreaks, FindGraphemeBoundaries);
     layout.SetWidth(400);
-    EXPECT_EQ(Starts(layout), WrapFromScratch(text, 400));
+    EXPECT_EQ(Starts(layout), WrapFromScratch(text, 400, QtRules));
     EXPECT_LT(measured, 10 * int64_t(text.size()));
 }
