@@ -335,15 +335,25 @@ TEST_P(StockControlKeysTest, DoubleClickSelections)
             continue;
         QTextCursor c = stock.textCursor();
         c.setPosition(offsets.Stock(pos));
-        // The stock control's point is found by its own hit test (its caret rectangle of a
+        // Each control's point is found by its own hit test, the first that gives pos: what is
+        // compared is the selection at a position (the stock control's caret rectangle of a
         // keycap lies elsewhere).
-        const int y = stock.cursorRect(c).center().y();
-        int x = 0;
-        while (x < stock.viewport()->width() &&
-               stock.cursorForPosition(QPoint(x, y)).position() != offsets.Stock(pos))
-            ++x;
-        doubleClick(memo.viewport(), memo.CharacterRect(pos).topLeft() + QPoint(1, 2));
-        doubleClick(stock.viewport(), QPoint(x + 1, y));
+        const auto pointAt = [pos](QWidget* view, int y, auto hit) {
+            int x = 0;
+            while (x < view->width() && hit(QPoint(x, y)) != pos)
+                ++x;
+            return QPoint(x, y);
+        };
+        // Which positions a click reaches is the geometry's matter, compared on its own.
+        const QPoint ourPoint = pointAt(memo.viewport(), memo.CharacterRect(pos).center().y(),
+                                        [this](QPoint p) { return memo.PositionAt(p); });
+        if (ourPoint.x() >= memo.viewport()->width())
+            continue;
+        doubleClick(memo.viewport(), ourPoint);
+        doubleClick(stock.viewport(),
+                    pointAt(stock.viewport(), stock.cursorRect(c).center().y(), [this](QPoint p) {
+                        return offsets.Ours(stock.cursorForPosition(p).position());
+                    }));
         EXPECT_EQ(Ours(), Stock()) << "at " << pos;
         HandleEventsFor(5);
     }
