@@ -104,12 +104,14 @@ TEST(CaretMoves, WordAtAPoint)
         {u" 7 2 -2 9", 5, 5, 7}, // at its start
         {u"ab  \t cd", 3, 0, 2}, // in spaces and tabs: the word before
         {u"ab  \t cd", 6, 6, 8},
-        {u"ab ", 3, 3, 3},       // after spaces at the end: nothing
+        {u"ab ", 3, 3, 3}, // after spaces at the end: nothing
         {u"ab \ncd", 3, 3, 4},
-        {u"ab\r\ncd", 2, 2, 4},  // a line break alone, CR LF whole from either unit
-        {u"ab\r\ncd", 3, 2, 4},       {u"a\n\ncd", 1, 1, 2},
+        {u"ab\r\ncd", 2, 2, 4}, // a line break alone, CR LF whole from either unit
+        {u"ab\r\ncd", 3, 2, 4},
+        {u"a\n\ncd", 1, 1, 2},
         {u"ab cd", 5, 3, 5}, // at the end: the word before
-        {u"a\U0001F600b c", 1, 0, 4}, {u"", 0, 0, 0},
+        {u"a\U0001F600b c", 1, 0, 4},
+        {u"", 0, 0, 0},
     };
     for (const Case& c : cases) {
         const TextSpan word = WordAt(Buffer(c.text), c.pos);
