@@ -39,13 +39,15 @@ for recommended in qt6-translations-l10n qt6-wayland; do
     [[ "$(field "$deb" Recommends)" == *"$recommended"* ]] || fail "Recommends lacks $recommended: $(field "$deb" Recommends)"
 done
 # Depends as dpkg-shlibdeps found it from the binary (versioned Qt and C library entries), plus the
-# plugins Qt loads at run time: a platform to open a window at all, SVG for the window icon (its
-# package's name since Debian 13, or before it), and the exact Qt whose private layout it reads.
+# plugins Qt loads at run time: a platform to open a window at all, and SVG for the window icon (its
+# package's name since Debian 13, or before it). The program uses Qt's public interface only, so
+# any later Qt will do: no tie to the exact Qt it was built with.
 depends=$(field "$deb" Depends)
 for dep in 'libqt6widgets6 (>= ' 'libqt6core6 (>= ' 'libc6 (>= ' 'qt6-qpa-plugins' \
-    'qt6-svg-plugins | libqt6svg6' 'qt6-base-abi (= '; do
+    'qt6-svg-plugins | libqt6svg6'; do
     [[ "$depends" == *"$dep"* ]] || fail "Depends lacks '$dep': $depends"
 done
+[[ "$depends" != *qt6-base-abi* ]] || fail "Depends ties the package to Qt's private ABI: $depends"
 
 contents=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ {print $NF}' <<<"$contents" | sort)
