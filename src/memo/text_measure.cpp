@@ -1,8 +1,10 @@
 #include "memo/text_measure.h"
 
+#include "memo/utf16.h"
 #include "memo/utf16_qt.h"
 
 #include <QFontMetricsF>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -53,10 +55,54 @@ double TextMeasure::ShapedWidth(std::u16string_view s) const
     auto it = shapedWidths_.constFind(text);
     if (it != shapedWidths_.constEnd())
         return *it;
+    const bool emoji = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.isHighSurrogate() || c == u'\u200D' || c == u'\uFE0F' || c == u'\u20E3';
+    });
+    return emoji ? WidthAroundEmoji(text) : WholeWidth(text);
+}
+
+double TextMeasure::WholeWidth(const QString& text) const
+{
+    auto it = shapedWidths_.constFind(text);
+    if (it != shapedWidths_.constEnd())
+        return *it;
     if (shapedWidths_.size() > ShapedCacheLimit)
         shapedWidths_.clear();
     const double width = QFontMetricsF(font_).horizontalAdvance(text);
     shapedWidths_.insert(text, width);
+    return width;
+}
+
+// Emoji come from a font of their own, so the text engine shapes them apart from their
+// neighbours; and measuring one costs the decoding of its picture. So each grapheme cluster that
+// holds one is measured, and remembered, on its own, and the text between them as a whole.
+double TextMeasure::WidthAroundEmoji(const QString& text) const
+{
+    const auto isEmoji = [](QStringView cluster) {
+        for (qsizetype i = 0; i < cluster.size(); ++i) {
+            const char16_t c = cluster[i].unicode();
+            if (c == u'\u200D' || c == u'\uFE0F' || c == u'\u20E3')
+                return true;
+            if (i + 1 < cluster.size() && IsSurrogatePair(c, cluster[i + 1].unicode()) &&
+                QChar::surrogateToUcs4(c, cluster[i + 1].unicode()) >= 0x1F000)
+                return true;
+        }
+        return false;
+    };
+    double width = 0;
+    qsizetype runStart = 0;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype from = 0, to; (to = clusters.toNextBoundary()) > 0; from = to) {
+        const QStringView cluster = QStringView(text).mid(from, to - from);
+        if (!isEmoji(cluster))
+            continue;
+        if (from > runStart)
+            width += WholeWidth(text.mid(runStart, from - runStart));
+        width += WholeWidth(cluster.toString());
+        runStart = to;
+    }
+    if (runStart < text.size())
+        width += WholeWidth(text.mid(runStart));
     return width;
 }
 

@@ -54,6 +54,8 @@ class TextMeasure
     // Width of a run without tabs.
     double RunWidth(std::u16string_view s) const;
     double ShapedWidth(std::u16string_view s) const;
+    double WholeWidth(const QString& text) const;
+    double WidthAroundEmoji(const QString& text) const;
 
     QFont font_;
     // Both caches fill as text is measured, so a const measurer still learns widths.
