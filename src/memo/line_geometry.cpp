@@ -13,6 +13,24 @@ namespace {
 // The line of a paragraph's context that comes before the shown one lies this far above it, out
 // of what is painted.
 constexpr double LeadY = -1e6;
+
+// Ends a line after length characters (aligned in width, if given). Qt counts the line's glyphs,
+// which ligatures make fewer and some scripts more, so the count is corrected until the characters
+// come out right.
+bool FitColumns(QTextLine& line, int length, qreal width = -1)
+{
+    int columns = length;
+    for (int tries = 0; tries < 16 && columns > 0; ++tries) {
+        if (width < 0)
+            line.setNumColumns(columns);
+        else
+            line.setNumColumns(columns, width);
+        if (line.textLength() == length)
+            return true;
+        columns += line.textLength() < length ? 1 : -1;
+    }
+    return false;
+}
 } // namespace
 
 bool LineGeometry::Additive(QStringView text)
@@ -38,7 +56,9 @@ LineGeometry::LineGeometry(const TextMeasure& measure, QString text, bool rightT
     // ends it where the wrap did and treats the spaces there as at any wrap (they hang). Should
     // it break elsewhere (by a rounding of the wrap's sums, or a preedit's push), the line is
     // laid out alone and whole.
-    if (!LayOut(context.before, context.after, QTextOption::WrapAtWordBoundaryOrAnywhere, preedit))
+    constexpr auto wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (!LayOut(context.before, context.after, wrap, preedit) &&
+        !LayOut({}, context.after, wrap, preedit))
         LayOut({}, {}, QTextOption::NoWrap, preedit);
 }
 
@@ -47,7 +67,7 @@ bool LineGeometry::LayOut(const QString& before, const QString& after, QTextOpti
 {
     first_ = int(before.size());
     layout_ = std::make_unique<QTextLayout>(TextMeasure::DisplayText(before + text_ + after),
-                                            measure_->Font());
+                                            measure_->ShapedFont());
     QTextOption option;
     option.setTextDirection(rightToLeft_ ? Qt::RightToLeft : Qt::LeftToRight);
     // Every paragraph at the left edge, whatever its direction, as the stock plain-text edit
@@ -64,21 +84,22 @@ bool LineGeometry::LayOut(const QString& before, const QString& after, QTextOpti
         layout_->setFormats(formats);
     }
     const int length = int(text_.size() + preeditSize_);
+    bool fits = true;
     layout_->beginLayout();
     if (first_ > 0) {
         QTextLine lead = layout_->createLine();
-        lead.setNumColumns(first_);
+        fits = FitColumns(lead, first_);
         lead.setPosition(QPointF(0, LeadY));
     }
     QTextLine line = layout_->createLine();
-    if (line.isValid()) {
+    if (fits && line.isValid()) {
         line.setLineWidth(width_);
         line.setPosition(QPointF(0, 0));
         if (line.textLength() > length)
-            line.setNumColumns(length, width_);
+            fits = FitColumns(line, length, width_);
     }
     layout_->endLayout();
-    return line.isValid() && line.textStart() == first_ && line.textLength() == length;
+    return fits && line.isValid() && line.textStart() == first_ && line.textLength() == length;
 }
 
 LineGeometry::~LineGeometry() = default;
@@ -194,6 +215,6 @@ void LineGeometry::Draw(QPainter& painter, QPointF origin, const QPalette& palet
     painter.setClipRect(QRectF(origin.x() - 1, origin.y(), width_ + 2, how.lineHeight),
                         Qt::IntersectClip);
     layout_->draw(&painter, QPointF(origin.x(), origin.y() + top), selections,
-                  QRectF(-width_, -top, 3 * width_, how.lineHeight));
+                  QRectF(origin.x() - width_, origin.y(), 3 * width_, how.lineHeight));
     painter.restore();
 }

@@ -17,7 +17,7 @@
 // --- geometry ---
 
 namespace {
-// How much of the lines before and after a wrapped line is laid out with.
+// How much of the line before a wrapped line it is laid out with.
 constexpr qsizetype ContextLength = 8;
 } // namespace
 
@@ -41,8 +41,10 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
         context.before = TextRange(from, start);
     }
     if (end == layout_.LineLimit(line) && line + 1 < layout_.LineCount()) {
-        qsizetype to = std::min<qsizetype>(layout_.LineEnd(line + 1), end + ContextLength);
-        if (to < Length() && IsSurrogatePair(text_.At(to - 1), text_.At(to)))
+        // The whole first word of the next line, which did not fit on this one.
+        const qsizetype nextEnd = layout_.LineEnd(line + 1);
+        qsizetype to = end;
+        while (to < nextEnd && (to == end || !IsWrapSpace(text_.At(to))))
             ++to;
         context.after = TextRange(end, to);
     }

@@ -16,7 +16,7 @@ constexpr qsizetype ShapedCacheLimit = 4096;
 
 void TextMeasure::SetFont(const QFont& font)
 {
-    font_ = font;
+    font_ = shapedFont_ = font;
     font_.setKerning(false);
     font_.setStyleStrategy(QFont::StyleStrategy(font_.styleStrategy() | QFont::PreferNoShaping));
     const QFontMetricsF metrics(font_);
@@ -68,7 +68,7 @@ double TextMeasure::WholeWidth(const QString& text) const
         return *it;
     if (shapedWidths_.size() > ShapedCacheLimit)
         shapedWidths_.clear();
-    const double width = QFontMetricsF(font_).horizontalAdvance(text);
+    const double width = QFontMetricsF(shapedFont_).horizontalAdvance(text);
     shapedWidths_.insert(text, width);
     return width;
 }

@@ -10,11 +10,11 @@
 
 // Widths of text in the control's font, fast enough to wrap millions of characters.
 //
-// The rule that makes this work: the text is painted in Font(), which has kerning and optional
-// shaping off, so the width of a line of characters whose advances add (Adds) is the sum of its
-// pieces' widths. Those are measured once each, from a table. A piece with any other character
-// is shaped as a whole, as the text engine lays it out, and its width cached; pieces are words,
-// and shaping does not reach across the spaces between them.
+// The rule that makes this work: a line of characters whose advances add (Adds) is painted in
+// Font(), which has kerning and optional shaping off, so its width is the sum of its pieces'
+// widths. Those are measured once each, from a table. A piece with any other character is
+// shaped as a whole in ShapedFont(), as the text engine lays out its line, and its width cached;
+// pieces are words, and shaping does not reach across the spaces between them.
 class TextMeasure
 {
   public:
@@ -35,8 +35,10 @@ class TextMeasure
     double SpaceWidth() const { return spaceWidth_; }
     int LineHeight() const { return lineHeight_; }
     int Ascent() const { return ascent_; }
-    // The font to paint with.
+    // The font to paint with where advances add: kerning and optional shaping off.
     const QFont& Font() const { return font_; }
+    // The font as given, for the text engine's lines (shaped, kerned, emoji sequences joined).
+    const QFont& ShapedFont() const { return shapedFont_; }
 
     // Whether c's advance simply adds to its neighbours': no shaping, marks or direction of its
     // own. Right-to-left scripts and everything after them may shape, join, reorder or stack;
@@ -58,6 +60,7 @@ class TextMeasure
     double WidthAroundEmoji(const QString& text) const;
 
     QFont font_;
+    QFont shapedFont_;
     // Both caches fill as text is measured, so a const measurer still learns widths.
     mutable std::vector<double> advances_;
     mutable QHash<QString, double> shapedWidths_;

@@ -30,8 +30,8 @@ class StockGeometryTest : public MemoEditTest
         QFont font(QStringLiteral("Noto Sans"));
         font.setPixelSize(15);
         memo.setFont(font);
-        // The stock control in the font the control paints in, its text as far from its edges.
-        stock.setFont(static_cast<QWidget&>(memo).inputMethodQuery(Qt::ImFont).value<QFont>());
+        // The stock control in the same font, its text as far from its edges.
+        stock.setFont(font);
         stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         stock.document()->setDocumentMargin(3);
         stock.setParent(&window);
