@@ -51,11 +51,11 @@ LineGeometry::LineGeometry(const TextMeasure& measure, QString text, bool rightT
         preeditSize_ = preedit->text.size();
         preeditCursor_ = std::clamp<qsizetype>(preedit->cursor, 0, preeditSize_);
     }
-    // Laid out between the end of the line before and the start of the line after, where the
-    // wrap went on, and wrapped: so that the text engine sees the paragraph around the line,
+    // Laid out between the end of the line before and the first word of the line after, where
+    // the wrap went on, and wrapped: so that the text engine sees the paragraph around the line,
     // ends it where the wrap did and treats the spaces there as at any wrap (they hang). Should
-    // it break elsewhere (by a rounding of the wrap's sums, or a preedit's push), the line is
-    // laid out alone and whole.
+    // that fail, without the line before; should the engine break elsewhere (by a rounding of
+    // the wrap's sums, or a preedit's push), the line is laid out alone and whole.
     constexpr auto wrap = QTextOption::WrapAtWordBoundaryOrAnywhere;
     if (!LayOut(context.before, context.after, wrap, preedit) &&
         !LayOut({}, context.after, wrap, preedit))
@@ -76,6 +76,8 @@ bool LineGeometry::LayOut(const QString& before, const QString& after, QTextOpti
     option.setWrapMode(wrap);
     option.setTabStopDistance(TextMeasure::TabStopDistance);
     layout_->setTextOption(option);
+    // The shaped glyphs are kept for the positions and the painting that follow.
+    layout_->setCacheEnabled(true);
     if (preeditSize_ > 0) {
         layout_->setPreeditArea(first_ + int(preeditAt_), preedit->text);
         QList<QTextLayout::FormatRange> formats = preedit->formats;
@@ -169,8 +171,8 @@ void LineGeometry::Draw(QPainter& painter, QPointF origin, const QPalette& palet
 {
     const bool selected = how.selFrom < how.selTo || how.breakSelected;
     // A selected line break shows as a space's width of highlight after the line's end.
-    const double endX = X(Size());
     const double breakWidth = how.breakSelected ? measure_->SpaceWidth() : 0;
+    const double endX = how.breakSelected ? X(Size()) : 0;
     painter.setPen(palette.color(QPalette::Text));
     if (!layout_) {
         const QString shown = TextMeasure::DisplayText(text_);

@@ -53,7 +53,6 @@ class LineGeometry
     static bool Additive(QStringView text);
 
     qsizetype Size() const { return text_.size(); }
-    bool RightToLeft() const { return rightToLeft_; }
     // Where the caret before offset stands.
     double X(qsizetype offset) const;
     // The caret position whose x is nearest to x; never inside a grapheme cluster.
