@@ -1,4 +1,5 @@
-// The run search over 100000 Fill-like values with a pump that does nothing: the pure computation.
+// The run search over 100000 Fill-like values, and over 17-digit fractions, with a pump that does
+// nothing: the pure computation.
 // Baseline in the same run: the same number of additions as one serial chain of extended-precision
 // sums stored as doubles, the latency floor of the side scans. BM_SearchAgainstSumChain times the
 // two back to back and gives their ratio.
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
 
 #include "core/extended.h"
 #include "core/random_draw.h"
@@ -25,6 +27,18 @@ std::unique_ptr<TNumberArray> FillLikeNumbers()
     RandomGenerator generator(20240601);
     for (double& value : *numbers)
         value = FillValueFromFraction(generator.NextFraction());
+    return numbers;
+}
+
+// Fractions of 17 significant digits between -1000 and 1000, from a fixed seed: sums that round.
+std::unique_ptr<TNumberArray> FractionNumbers()
+{
+    auto numbers = std::make_unique<TNumberArray>();
+    std::mt19937_64 random(20240602);
+    for (double& value : *numbers)
+        value = static_cast<double>(static_cast<std::int64_t>(random() % 200000000000000000) -
+                                    100000000000000000) /
+                1e14;
     return numbers;
 }
 
@@ -76,6 +90,14 @@ void BM_FindClosestRun(benchmark::State& state)
     SetAdditionCounters(state, AdditionsOfSearch(0, Count - 1));
 }
 
+void BM_FindClosestRunFractions(benchmark::State& state)
+{
+    const auto numbers = FractionNumbers();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Search(*numbers));
+    SetAdditionCounters(state, AdditionsOfSearch(0, Count - 1));
+}
+
 void BM_ExtendedSumChain(benchmark::State& state)
 {
     const auto numbers = FillLikeNumbers();
@@ -103,6 +125,7 @@ void BM_SearchAgainstSumChain(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FindClosestRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindClosestRunFractions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExtendedSumChain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAgainstSumChain)->Unit(benchmark::kMillisecond)->Iterations(21);
 
