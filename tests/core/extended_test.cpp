@@ -249,11 +249,12 @@ TEST(SumThroughExtendedTest, EqualsTheSumInTheExtendedFormat)
     }
     const double max = std::numeric_limits<double>::max();
     const double pairs[][2] = {
-        {1.0 + 0x1p-51, -(0x1p-53 + 0x1p-105)}, // rounds twice differently
-        {max, 0x1p970 - 0x1p900},               // to the midpoint above the largest: overflow
-        {max, 0x1p969},                         // stays the largest
-        {-max, -0x1p970},                       // the exact tie above: overflow
-        {0x1p-1022, -0x1p-1074},                // into the subnormals, exact
+        {1.0 + 0x1p-51, -(0x1p-53 + 0x1p-105)},     // rounds twice differently
+        {max, 0x1p970 - 0x1p900},                   // to the midpoint above the largest: overflow
+        {max, 0x1p969},                             // stays the largest
+        {-max, -0x1p970},                           // the exact tie above: overflow
+        {0x1p-1022, -0x1p-1074},                    // into the subnormals, exact
+        {0x1.c0ce7ae5b8806p-1022, 0x1.e3b7cp-1052}, // exact, in the lowest normal binade
         {0.0, -0.0},
         {-0.0, -0.0},
         {1.0, -1.0},
