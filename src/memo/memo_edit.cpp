@@ -98,7 +98,7 @@ void MemoEdit::ReplaceAll(std::u16string_view text)
     text_.Assign(text);
     directions_.Clear();
     layout_.Rewrap();
-    PlaceSelection(0, 0);
+    selection_.Place(0, 0);
     history_.Clear();
     SetTopLine(0);
     if (AccessibilityListens())
@@ -123,8 +123,8 @@ bool MemoEdit::Append(QStringView suffix)
     directions_.Edited(oldSize, {}, suffix.size());
     layout_.Appended(oldSize);
     history_.Clear();
-    if (caret_ != 0 || anchor_ != 0) {
-        PlaceSelection(0, 0);
+    if (selection_.Caret() != 0 || selection_.Anchor() != 0) {
+        selection_.Place(0, 0);
         topLine_ = 0;
         repaintFrom_ = 0;
     }
@@ -219,12 +219,13 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
         return true;
     SettleAppends();
     const std::u16string gone = text_.Substring(pos, removed);
-    history_.Record({pos, gone, std::u16string(View(text)), anchor_, caret_, kind});
+    history_.Record(
+        {pos, gone, std::u16string(View(text)), selection_.Anchor(), selection_.Caret(), kind});
     text_.Erase(pos, removed);
     text_.Insert(pos, View(text));
     directions_.Edited(pos, gone, text.size());
     layout_.Edited(pos, removed, text.size());
-    PlaceSelection(pos + text.size(), pos + text.size());
+    selection_.Place(pos + text.size(), pos + text.size());
     TextWasChanged(pos, gone, View(text));
     EnsureCaretVisible();
     RestartBlink();
@@ -248,10 +249,10 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
     const qsizetype end = step.pos + qsizetype(back.size());
     if (undo)
-        PlaceSelection(std::min<qsizetype>(step.anchorBefore, Length()),
-                       std::min<qsizetype>(step.caretBefore, Length()));
+        selection_.Place(std::min<qsizetype>(step.anchorBefore, Length()),
+                         std::min<qsizetype>(step.caretBefore, Length()));
     else
-        PlaceSelection(end, end);
+        selection_.Place(end, end);
     TextWasChanged(step.pos, gone, back);
     EnsureCaretVisible();
     Refresh();
@@ -276,40 +277,31 @@ void MemoEdit::Redo()
 
 // --- selection and caret ---
 
-void MemoEdit::PlaceSelection(qsizetype anchor, qsizetype caret)
-{
-    anchor_ = anchor;
-    caret_ = caret;
-    caretAtLineEnd_ = false;
-    goalX_ = -1;
-}
-
 void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd)
 {
-    PlaceSelection(std::clamp<qsizetype>(anchor, 0, Length()),
-                   std::clamp<qsizetype>(caret, 0, Length()));
-    caretAtLineEnd_ = atLineEnd;
+    selection_.Place(std::clamp<qsizetype>(anchor, 0, Length()),
+                     std::clamp<qsizetype>(caret, 0, Length()), atLineEnd);
     history_.EndTypingRun();
     if (reveal == Reveal::Caret)
         EnsureCaretVisible();
     AnnounceAppended();
-    AnnounceCaret(this, caret_);
+    AnnounceCaret(this, selection_.Caret());
     RestartBlink();
     Refresh();
 }
 
 void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd)
 {
-    SetSelection(select ? anchor_ : pos, pos, Reveal::Caret, atLineEnd);
+    SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd);
 }
 
 qsizetype MemoEdit::SelStart() const
 {
-    return std::min(anchor_, caret_);
+    return selection_.Start();
 }
 qsizetype MemoEdit::SelEnd() const
 {
-    return std::max(anchor_, caret_);
+    return selection_.End();
 }
 qsizetype MemoEdit::SelLength() const
 {
@@ -317,7 +309,7 @@ qsizetype MemoEdit::SelLength() const
 }
 qsizetype MemoEdit::CaretPosition() const
 {
-    return caret_;
+    return selection_.Caret();
 }
 QString MemoEdit::SelectedText() const
 {

@@ -4,6 +4,7 @@
 #include "memo/line_geometry.h"
 #include "memo/memo_keys.h"
 #include "memo/paragraph_direction.h"
+#include "memo/selection_model.h"
 #include "memo/text_buffer.h"
 #include "memo/text_measure.h"
 #include "memo/wrap_layout.h"
@@ -25,11 +26,12 @@ class QMenu;
 // A multi-line, word-wrapping plain-text editor built to stay fast on one very long line that grows
 // by appends. Vertical scroll bar only. Offsets are in UTF-16 code units.
 //
-// The text lives in a TextBuffer, its lines in a WrapLayout, its undo in an EditHistory; caret
-// steps come from caret_moves.h and widths from a TextMeasure. The control owns caret,
-// selection and scrolling. Its code is spread by concern: memo_edit.cpp (text, edits, selection,
-// clipboard), memo_view.cpp (geometry, scrolling, painting), memo_input.cpp (keys, input method,
-// mouse).
+// The text lives in a TextBuffer, its lines in a WrapLayout, its undo in an EditHistory, the
+// caret and selection in a SelectionModel; caret steps come from caret_moves.h, widths from a
+// TextMeasure, and the geometry of each shown line (direction, shaping, x of an offset, offset at
+// an x, painting) from a LineGeometry. The control ties them together and owns scrolling. Its
+// code is spread by concern: memo_edit.cpp (text, edits, selection, clipboard), memo_view.cpp
+// (geometry, scrolling, painting), memo_input.cpp (keys, input method, mouse).
 class MemoEdit : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -152,8 +154,6 @@ class MemoEdit : public QAbstractScrollArea
     void SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd = false);
     // Moves the caret, extending the selection or collapsing it there; reveals the caret.
     void SetCaret(qsizetype pos, bool select, bool atLineEnd = false);
-    // The selection's state only, for edits (they announce the change of text themselves).
-    void PlaceSelection(qsizetype anchor, qsizetype caret);
     void SelectWordAt(qsizetype pos);
     // Selects the shown line at the point, without its line break.
     void SelectLineAt(QPoint p);
@@ -207,11 +207,7 @@ class MemoEdit : public QAbstractScrollArea
     EditHistory history_;
     qsizetype capacity_ = DefaultCapacity;
     bool readOnly_ = false;
-    qsizetype anchor_ = 0;
-    qsizetype caret_ = 0;
-    bool caretAtLineEnd_ = false;
-    // The x that vertical moves keep to, or -1 when the next one takes the caret's.
-    double goalX_ = -1;
+    SelectionModel selection_;
     int64_t topLine_ = 0;
     int layoutWidth_ = -1;
     Preedit preedit_;

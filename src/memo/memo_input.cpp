@@ -79,16 +79,16 @@ void MemoEdit::RunCommand(KeyCommand command)
         Redo();
         break;
     case EditorCommand::DeleteWordLeft:
-        DeleteSelectionOr(WordLeft(text_, caret_), caret_);
+        DeleteSelectionOr(WordLeft(text_, selection_.Caret()), selection_.Caret());
         break;
     case EditorCommand::DeleteWordRight:
-        DeleteSelectionOr(caret_, WordRight(text_, caret_));
+        DeleteSelectionOr(selection_.Caret(), WordRight(text_, selection_.Caret()));
         break;
     case EditorCommand::DeleteCharLeft:
-        DeleteSelectionOr(CodePointLeft(text_, caret_), caret_);
+        DeleteSelectionOr(CodePointLeft(text_, selection_.Caret()), selection_.Caret());
         break;
     case EditorCommand::DeleteCharRight:
-        DeleteSelectionOr(caret_, CharRight(text_, caret_));
+        DeleteSelectionOr(selection_.Caret(), CharRight(text_, selection_.Caret()));
         break;
     case EditorCommand::NewLine:
         InsertAtCaret(u"\n", EditKind::Other);
@@ -116,23 +116,23 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
     }
     const int64_t line = CaretLine();
     bool atLineEnd = false;
-    qsizetype pos = caret_;
+    qsizetype pos = selection_.Caret();
     const bool vertical =
         move == C::Up || move == C::Down || move == C::PageUp || move == C::PageDown;
-    if (vertical && goalX_ < 0)
-        goalX_ = CaretX();
+    if (vertical && selection_.GoalX() < 0)
+        selection_.SetGoalX(CaretX());
     switch (move) {
     case C::Left:
-        pos = CharLeft(text_, caret_);
+        pos = CharLeft(text_, selection_.Caret());
         break;
     case C::Right:
-        pos = CharRight(text_, caret_);
+        pos = CharRight(text_, selection_.Caret());
         break;
     case C::WordLeft:
-        pos = WordLeft(text_, caret_);
+        pos = WordLeft(text_, selection_.Caret());
         break;
     case C::WordRight:
-        pos = WordRight(text_, caret_);
+        pos = WordRight(text_, selection_.Caret());
         break;
     case C::Up:
     case C::Down:
@@ -149,7 +149,7 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
         if (target == line)
             pos = step < 0 ? 0 : Length();
         else
-            pos = PositionInLine(target, goalX_, &atLineEnd);
+            pos = PositionInLine(target, selection_.GoalX(), &atLineEnd);
         break;
     }
     case C::LineStart:
@@ -175,10 +175,10 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
         break;
     }
     // Vertical moves keep to the column they started from; every other move forgets it.
-    const double keepGoal = goalX_;
+    const double keepGoal = selection_.GoalX();
     SetCaret(pos, select, atLineEnd);
     if (vertical)
-        goalX_ = keepGoal;
+        selection_.SetGoalX(keepGoal);
     if (select)
         UpdatePrimarySelection();
 }
@@ -219,7 +219,7 @@ void MemoEdit::inputMethodEvent(QInputMethodEvent* e)
     if (!e->commitString().isEmpty() || e->replacementLength() > 0) {
         qsizetype from = SelStart(), removed = SelLength();
         if (removed == 0 && e->replacementLength() > 0) {
-            from = std::clamp<qsizetype>(caret_ + e->replacementStart(), 0, Length());
+            from = std::clamp<qsizetype>(selection_.Caret() + e->replacementStart(), 0, Length());
             removed = std::min<qsizetype>(e->replacementLength(), Length() - from);
         }
         ReplaceRange(from, removed, e->commitString(), EditKind::Typing);
@@ -247,13 +247,14 @@ QVariant MemoEdit::inputMethodQuery(Qt::InputMethodQuery query) const
     case Qt::ImSurroundingText:
         return TextRange(start, layout_.LineEnd(line));
     case Qt::ImCursorPosition:
-        return int(caret_ - start);
+        return int(selection_.Caret() - start);
     case Qt::ImAnchorPosition:
-        return int(std::clamp<qsizetype>(anchor_, start, layout_.LineEnd(line)) - start);
+        return int(std::clamp<qsizetype>(selection_.Anchor(), start, layout_.LineEnd(line)) -
+                   start);
     case Qt::ImCurrentSelection:
         return SelectedText();
     case Qt::ImAbsolutePosition:
-        return int(caret_);
+        return int(selection_.Caret());
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }

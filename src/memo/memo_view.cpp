@@ -51,7 +51,7 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
     if (composing)
         return std::make_shared<const LineGeometry>(measure_, std::move(text), rightToLeft,
                                                     WrapWidth(), context, &preedit_,
-                                                    caret_ - start);
+                                                    selection_.Caret() - start);
     // Lines laid out by the text engine are kept, by their text, while about a screenful of
     // others has been shown since; most of what is shown is what was shown a moment ago.
     QString key =
@@ -94,8 +94,8 @@ void MemoEdit::Relayout()
 
 int64_t MemoEdit::CaretLine() const
 {
-    const int64_t line = layout_.LineOf(caret_);
-    if (caretAtLineEnd_ && line > 0 && caret_ == layout_.LineStart(line) &&
+    const int64_t line = layout_.LineOf(selection_.Caret());
+    if (selection_.AtLineEnd() && line > 0 && selection_.Caret() == layout_.LineStart(line) &&
         layout_.LineEnd(line - 1) == layout_.LineLimit(line - 1))
         return line - 1;
     return line;
@@ -104,7 +104,7 @@ int64_t MemoEdit::CaretLine() const
 double MemoEdit::CaretX() const
 {
     const int64_t line = CaretLine();
-    return Geometry(line)->X(caret_ - layout_.LineStart(line));
+    return Geometry(line)->X(selection_.Caret() - layout_.LineStart(line));
 }
 
 qsizetype MemoEdit::PositionInLine(int64_t line, double x, bool* atLineEnd) const
@@ -138,7 +138,7 @@ qsizetype MemoEdit::PositionAt(QPoint viewportPoint) const
 QRect MemoEdit::CharacterRect(qsizetype pos) const
 {
     pos = std::clamp<qsizetype>(pos, 0, Length());
-    const int64_t line = pos == caret_ ? CaretLine() : layout_.LineOf(pos);
+    const int64_t line = pos == selection_.Caret() ? CaretLine() : layout_.LineOf(pos);
     const std::shared_ptr<const LineGeometry> geometry = Geometry(line);
     const qsizetype offset = pos - layout_.LineStart(line);
     // The character's box, wherever its direction puts it; a caret's width at the line's end.
@@ -154,7 +154,7 @@ QRect MemoEdit::CharacterRect(qsizetype pos) const
 QRect MemoEdit::CaretRect() const
 {
     const int64_t line = CaretLine();
-    const double x = ViewX(*Geometry(line), caret_ - layout_.LineStart(line));
+    const double x = ViewX(*Geometry(line), selection_.Caret() - layout_.LineStart(line));
     const int lineHeight = measure_.LineHeight();
     return QRect(int(x), Margin + int(line - topLine_) * lineHeight, 1, lineHeight);
 }
@@ -296,7 +296,7 @@ void MemoEdit::paintEvent(QPaintEvent* e)
         // While composing, the input method's cursor stands in the preedit.
         const bool caretShown = preedit_.Empty() ? caretShown_ : preedit_.cursorShown;
         if (focused && line == caretLine && caretShown) {
-            const double x = ViewX(*geometry, caret_ - start);
+            const double x = ViewX(*geometry, selection_.Caret() - start);
             painter.fillRect(QRectF(x, y, 1, lineHeight), pal.color(QPalette::Text));
         }
     }
