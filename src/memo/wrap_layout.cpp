@@ -146,44 +146,43 @@ bool WrapLayout::IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule
     return window.flags[size_t(pos - window.from)] != 0;
 }
 
-bool WrapLayout::IsPlainWordUnit(int64_t i, int64_t wordStart) const
-{
-    const char16_t c = text_.At(i);
-    if (IsAsciiAlnum(c))
-        return true;
-    // A decimal separator between digits in a word after a space; the rules as Qt has them
-    // break after it in a number that begins a text, or follows a line break or other letters.
-    if (c == u'.' || c == u',')
-        return i > wordStart && IsDigit(text_.At(i - 1)) && i + 1 < text_.Size() &&
-               IsDigit(text_.At(i + 1)) && wordStart > 0 && IsWrapSpace(text_.At(wordStart - 1));
-    if (c == u'-' || c == u'+')
-        return i + 1 < text_.Size() && IsDigit(text_.At(i + 1)) &&
-               (i == wordStart || IsAsciiAlnum(text_.At(i - 1)));
-    return false;
-}
-
 // ASCII letters and digits, with '.' or ',' between digits and '-' or '+' before a digit (a
 // number's sign or exponent): the line-breaking rules allow no break inside such a word. After
-// spaces a line may always break.
+// spaces a line may always break. Scanned over one view of the text, since the print's long
+// texts are wrapped here word by word.
 WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
 {
     const int64_t size = text_.Size();
-    int64_t i = pos;
+    // One unit past the limit, to see the digit after a sign there.
+    const std::u16string_view t = text_.View(pos, std::min(size, limit + 1) - pos, plainScratch_);
+    const size_t n = size_t(limit - pos);
+    const bool afterSpace = pos > 0 && IsWrapSpace(text_.At(pos - 1));
     // Spaces start a segment only at a line's start.
-    if (IsWrapSpace(text_.At(i)) && i > 0 && !IsLineBreak(text_.At(i - 1)))
+    if (IsWrapSpace(t[0]) && pos > 0 && !IsLineBreak(text_.At(pos - 1)))
         return {-1, false};
-    for (; i < limit; ++i) {
-        const char16_t c = text_.At(i);
+    const auto digitAfter = [&t](size_t k) { return k + 1 < t.size() && IsDigit(t[k + 1]); };
+    size_t k = 0;
+    for (; k < n; ++k) {
+        const char16_t c = t[k];
+        if (IsAsciiAlnum(c))
+            continue;
         if (IsWrapSpace(c) || IsLineBreak(c))
             break;
-        if (!IsPlainWordUnit(i, pos))
+        // A decimal separator between digits in a word after a space; the rules as Qt has them
+        // break after it in a number that begins a text, or follows a line break or letters.
+        const bool separator =
+            (c == u'.' || c == u',') && k > 0 && IsDigit(t[k - 1]) && digitAfter(k) && afterSpace;
+        const bool sign =
+            (c == u'-' || c == u'+') && digitAfter(k) && (k == 0 || IsAsciiAlnum(t[k - 1]));
+        if (!separator && !sign)
             return {-1, false};
     }
-    while (i < limit && IsWrapSpace(text_.At(i)))
-        ++i;
+    while (k < n && IsWrapSpace(t[k]))
+        ++k;
+    const int64_t i = pos + int64_t(k);
     if (i >= size)
         return {size, true};
-    if (IsLineBreak(text_.At(i)))
+    if (IsLineBreak(t[k]))
         return {i, true};
     if (i == limit)
         return {limit, false};

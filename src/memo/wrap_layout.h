@@ -115,7 +115,6 @@ class WrapLayout
     Stop NextStop(int64_t pos, int64_t limit) const;
     // NextStop on plain text; pos is -1 where the text is not plain.
     Stop PlainStop(int64_t pos, int64_t limit) const;
-    bool IsPlainWordUnit(int64_t i, int64_t wordStart) const;
     // A word starts at pos after spaces, or a line starts: the rules' context begins anew.
     bool IsContextStart(int64_t pos) const;
     // The nearest context start at or before pos (after it), looking at most ContextLimit units.
@@ -158,6 +157,7 @@ class WrapLayout
     // The size of the text the wrap (with the appends it was told of) describes.
     int64_t knownSize_ = 0;
     mutable std::u16string scratch_;
+    mutable std::u16string plainScratch_;
     mutable BoundaryWindow breakWindow_;
     mutable BoundaryWindow clusterWindow_;
 };
