@@ -114,6 +114,9 @@ const Case Cases[] = {
     {"CJK between spaces", QStringLiteral(u"你好 世界 日本語")},
     {"tabs", QStringLiteral(u"a\tbc\tdefghijklm\t1\t\t2")},
     {"tabs in Hebrew", QStringLiteral(u"שלום\tעולם\t1")},
+    {"tabs on the lines a wrap goes on to", QStringLiteral(u"ab\tcd\tשלום ").repeated(30)},
+    {"digits before the first strong letter", QStringLiteral(u"123 456 שלום abc עולם")},
+    {"Thai with marks", QStringLiteral(u"ภาษาไทย น้ำ ประเทศ สวัสดีครับ")},
     {"a right-to-left paragraph over several lines, then a left-to-right one",
      QString(QStringLiteral(u"שלום עולם, זהו מבחן של abc 42 ")).repeated(12) +
          QStringLiteral(u"\nabc שלום def ").repeated(3)},
@@ -148,7 +151,8 @@ TEST_F(StockGeometryTest, AClickLandsWhereTheStockControlPutsIt)
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.what);
         SetBoth(c.text);
-        for (const qsizetype start : LineStarts()) {
+        const std::vector<qsizetype> starts = LineStarts();
+        for (const qsizetype start : starts) {
             const int y = memo.CharacterRect(start).center().y();
             QTextCursor cursor(stock.document());
             cursor.setPosition(int(start));
@@ -157,10 +161,11 @@ TEST_F(StockGeometryTest, AClickLandsWhereTheStockControlPutsIt)
             for (int x = 0; x < memo.viewport()->width(); x += 2) {
                 const qsizetype ours = memo.PositionAt(QPoint(x, y));
                 const qsizetype theirs = stock.cursorForPosition(QPoint(x, stockY)).position();
-                // Past the start of a right-to-left line that the wrap continues, the stock
-                // control answers the end of the line before, off the clicked line; ours keeps
-                // to the clicked line's start.
-                if (theirs == start - 1 && ours == start)
+                // Past the end of a wrapped line (past the start of the next one, right to
+                // left), the stock control answers the place before the space or tab the line ends
+                // with; ours the wrap after it, where the caret shows at the line's end.
+                const bool atWrap = std::binary_search(starts.begin(), starts.end(), ours);
+                if (atWrap && theirs == ours - 1 && c.text[theirs].isSpace())
                     continue;
                 if (ours != theirs && ++differ <= 3)
                     ADD_FAILURE() << "click at " << x << "," << y << ": " << ours << " against "
