@@ -141,7 +141,18 @@ TEST_F(StockGeometryTest, CharactersStandWhereTheStockControlPutsThem)
             const QRect ours = memo.CharacterRect(pos);
             const auto [left, right] = StockBox(pos);
             EXPECT_NEAR(ours.left(), left, 1) << pos;
-            EXPECT_NEAR(ours.right() + 1, std::max(right, left + 1), 1.5) << pos;
+            // The caret before the first character of a wrapped line that runs against its
+            // paragraph's direction has two places; which one the text engine picks depends on
+            // more of the paragraph than a shown line is laid out with.
+            const auto rightToLeft = [&](qsizetype i) {
+                return c.text[i].direction() == QChar::DirR ||
+                       c.text[i].direction() == QChar::DirAL;
+            };
+            const bool turns = pos > 0 && std::binary_search(starts.begin(), starts.end(), pos) &&
+                               rightToLeft(pos) != QStringView(c.text).isRightToLeft();
+            if (!turns) {
+                EXPECT_NEAR(ours.right() + 1, std::max(right, left + 1), 1.5) << pos;
+            }
         }
     }
 }
