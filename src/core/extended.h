@@ -9,9 +9,9 @@
 // integer, and the free functions ToDouble, TruncToInt64, Abs, IsInf and ExtendedOf.
 
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // 64 x 64 -> 128-bit products and 128 / 64-bit quotients, in plain 64-bit arithmetic so that they
 // work on every processor; where the compiler has a 128-bit integer it does the same work.
@@ -213,10 +213,9 @@ class SoftExtended
         if (up && ++significand == 0) { // carried out of the significand
             significand = IntegerBit;
             ++field;
-        } else if (up && field == 0 &&
-                   significand == IntegerBit) { // subnormal rounded up to normal
-            field = 1;
         }
+        if (field == 0 && significand == IntegerBit) // a subnormal rounded up to the normal range
+            field = 1;
         if (field >= MaxField)
             return Infinity(negative);
         return FromBits(static_cast<std::uint16_t>(sign | field), significand);
