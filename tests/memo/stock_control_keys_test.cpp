@@ -344,7 +344,8 @@ TEST_P(StockControlKeysTest, DoubleClickSelections)
                 ++x;
             return QPoint(x, y);
         };
-        // Which positions a click reaches is the geometry's matter, compared on its own.
+        // A position no click reaches (after a zero-width space, at the x of the one before it)
+        // has no double-click to compare.
         const QPoint ourPoint = pointAt(memo.viewport(), memo.CharacterRect(pos).center().y(),
                                         [this](QPoint p) { return memo.PositionAt(p); });
         if (ourPoint.x() >= memo.viewport()->width())
