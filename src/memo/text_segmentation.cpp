@@ -43,7 +43,7 @@ void FindBoundaries(QTextBoundaryFinder::BoundaryType type, std::u16string_view 
         const bool lineBreak = i < size && IsLineBreak(text[i]);
         if (i < size && i > runStart && !lineBreak && !IsLineBreak(text[i - 1])) {
             const bool joiner = text[i] == 0x200C || text[i] == 0x200D;
-            if (joiner || TailoredScript(text[i]) == TailoredScript(text[i - 1]))
+            if (joiner || TailoredScript(text[i]) == TailoredScript(text[runStart]))
                 continue;
             // A seam between two scripts.
             AskQt(type, text.substr(runStart, i - runStart), &boundaries[runStart]);

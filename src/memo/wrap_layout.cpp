@@ -121,10 +121,12 @@ bool WrapLayout::IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule
 {
     assert(pos > 0 && pos < text_.Size());
     if (pos <= window.validFrom || pos >= window.validTo) {
-        // The unit before a context start goes with it, so that the rules see what they would
-        // see in the whole text (a number at the start of a text breaks otherwise).
+        // The rules look back across spaces at the word before (a number goes on after them),
+        // so the window takes in that word too, and the unit before it (a number at the start
+        // of a text breaks otherwise).
         const int64_t start = ContextStartBefore(pos - 1);
-        int64_t from = std::max<int64_t>(0, start - 1);
+        const int64_t before = start > 0 ? ContextStartBefore(start - 1) : start;
+        int64_t from = std::max<int64_t>(0, (before < 0 ? start : before) - 1);
         int64_t validFrom = start;
         if (start < 0) {
             from = std::max<int64_t>(0, pos - 2 * ContextMargin);
@@ -368,17 +370,22 @@ void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
     ForgetBoundaries();
     // The edited word may now fit on the line before the one where it starts; lines before that
     // one are decided by text the edit did not touch.
-    int64_t wordStart = ContextStartBefore(pos);
+    // (A context start at pos itself may be new, made by the edited text.)
+    int64_t wordStart = ContextStartBefore(std::max<int64_t>(0, pos - 1));
     if (wordStart < 0)
         wordStart = std::max<int64_t>(0, pos - ContextLimit);
     const int64_t first = std::max<int64_t>(0, LineHolding(wordStart) - 1);
     const int64_t delta = inserted - removed;
     const int64_t oldEditEnd = pos + removed;
     const int64_t newEditEnd = pos + inserted;
-    // Breaks after the next word's start are decided by text after the edit.
-    int64_t settled = ContextStartAfter(newEditEnd);
-    if (settled < 0)
-        settled = newEditEnd + ContextLimit;
+    // Breaks after the second word start after the edit are decided by text after the edit: the
+    // rules look back over one word, and a word start whose units on both sides lie after the
+    // edit was one in the old text too.
+    int64_t settled = newEditEnd;
+    for (int word = 0; word < 2; ++word) {
+        const int64_t next = ContextStartAfter(settled + 1);
+        settled = next < 0 ? settled + ContextLimit : next;
+    }
 
     // Old line starts at or after the edit's end begin the same text; once the new wrap reaches
     // one of them past the settled point, the rest of the old wrap holds, shifted by delta.

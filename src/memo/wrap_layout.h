@@ -20,9 +20,10 @@
 //
 // Plain text, ASCII words and numbers between spaces, is wrapped without asking the rules: for it
 // they break only after spaces, and every unit is a cluster. Elsewhere the rules are asked over a
-// window of the text that starts and ends at the start of a word after spaces, or at a line's
-// start, where their context begins anew; in text without such a start for ContextLimit units,
-// ContextMargin units of context on either side stand in for it.
+// window of the text that ends at the start of a word after spaces, or of a line, and begins at
+// such a start one word before the place asked about: the rules look back no further than over
+// the spaces at the word before. In text without such starts for ContextLimit units,
+// ContextMargin units of context on either side stand in for them.
 class WrapLayout
 {
   public:

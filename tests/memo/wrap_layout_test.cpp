@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,6 +157,7 @@ std::u16string RandomWorldPiece(std::mt19937& rng, int maxLength)
         u"Cafe\u0301",
         u"a\u0308\u0304",
         u"-1.5E-0010",
+        u"2.5E+0300",
         u"+7",
         u"3,25",
         u"-INF",
@@ -252,24 +252,12 @@ void CheckIncrementalWrap(const Rules& rules, PieceFunction randomPiece, char16_
             const auto differ =
                 std::mismatch(starts.begin(), starts.end(), expected.begin(), expected.end());
             std::string near;
-            if (differ.first != starts.end()) {
-                const size_t line = size_t(differ.first - starts.begin());
-                for (size_t k = line > 2 ? line - 2 : 0; k < line + 3 && k < starts.size(); ++k)
-                    near += " ours " + std::to_string(starts[k]) +
-                            (k < expected.size() ? " model " + std::to_string(expected[k]) : "");
-                const int64_t at = *differ.first;
-                char buf[48];
-                for (int64_t u = std::max<int64_t>(0, at - 200);
-                     u < at + 12 && u < int64_t(mirror.size()); ++u) {
-                    std::snprintf(buf, sizeof buf, " %lld:%04X", (long long)u,
-                                  unsigned(mirror[size_t(u)]));
-                    near += buf;
-                }
-            }
+            if (differ.first != starts.end())
+                near = "first difference at " + std::to_string(*differ.first) + ", model " +
+                       (differ.second != expected.end() ? std::to_string(*differ.second) : "none");
             ASSERT_EQ(starts, expected)
-                << near << "first difference at line " << (differ.first - starts.begin())
-                << ", seed " << seed << " step " << step << " op " << op << " width " << width
-                << " text [" << QString::fromStdU16String(mirror).toStdString() << "]";
+                << near << ", seed " << seed << " step " << step << " op " << op << " width "
+                << width << " text [" << QString::fromStdU16String(mirror).toStdString() << "]";
         }
     }
 }
