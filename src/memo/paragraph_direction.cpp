@@ -5,6 +5,7 @@
 #include <QChar>
 
 #include <iterator>
+#include <vector>
 
 namespace {
 // Paragraphs looked at before the memory of them starts anew.
@@ -102,38 +103,44 @@ void ParagraphDirections::Edited(int64_t pos, std::u16string_view removed, int64
         return;
     }
     const int64_t delta = inserted - int64_t(removed.size());
-    std::map<int64_t, Paragraph> kept;
-    for (auto [start, p] : paragraphs_) {
-        if (start > pos) {
+    // Paragraphs after the edit move with it. Their nodes are taken out and put back under their
+    // new starts, so an append (the print's many) allocates nothing.
+    auto after = paragraphs_.upper_bound(pos);
+    if (delta != 0 && after != paragraphs_.end()) {
+        std::vector<decltype(paragraphs_)::node_type> moved;
+        while (after != paragraphs_.end())
+            moved.push_back(paragraphs_.extract(after++));
+        for (auto& node : moved) {
+            node.key() += delta;
+            Paragraph& p = node.mapped();
             p.end += delta;
             if (p.strong >= 0)
                 p.strong += delta;
-            kept.emplace_hint(kept.end(), start + delta, p);
-            continue;
+            paragraphs_.insert(std::move(node));
         }
-        if (pos > p.end) {
-            kept.emplace_hint(kept.end(), start, p);
-            continue;
-        }
-        // The edit is in this paragraph; it decides anew only before its first strong character.
-        p.end += delta;
-        if (p.strong >= 0 && p.strong < pos) {
-            kept.emplace_hint(kept.end(), start, p);
-            continue;
-        }
-        // When that character went, or isolates may hide what was typed, the paragraph is
-        // scanned anew when asked for.
-        if ((p.strong >= 0 && p.strong < pos + int64_t(removed.size())) || p.isolates)
-            continue;
-        bool rightToLeft = false, isolated = false;
-        const int64_t strong = FindStrong(pos, pos + inserted, &rightToLeft, &isolated);
-        if (strong >= 0) {
-            p.strong = strong;
-            p.rightToLeft = rightToLeft;
-        } else if (p.strong >= 0) {
-            p.strong += delta;
-        }
-        kept.emplace_hint(kept.end(), start, p);
     }
-    paragraphs_ = std::move(kept);
+    // The paragraph that holds the edit; those before it are untouched.
+    auto holder = paragraphs_.upper_bound(pos);
+    if (holder == paragraphs_.begin() || pos > std::prev(holder)->second.end)
+        return;
+    --holder;
+    Paragraph& p = holder->second;
+    p.end += delta;
+    // The edit decides anew only before the paragraph's first strong character.
+    if (p.strong >= 0 && p.strong < pos)
+        return;
+    // When that character went, or isolates may hide what was typed, the paragraph is scanned
+    // anew when asked for.
+    if ((p.strong >= 0 && p.strong < pos + int64_t(removed.size())) || p.isolates) {
+        paragraphs_.erase(holder);
+        return;
+    }
+    bool rightToLeft = false, isolated = false;
+    const int64_t strong = FindStrong(pos, pos + inserted, &rightToLeft, &isolated);
+    if (strong >= 0) {
+        p.strong = strong;
+        p.rightToLeft = rightToLeft;
+    } else if (p.strong >= 0) {
+        p.strong += delta;
+    }
 }

@@ -10,7 +10,6 @@
 #include <cmath>
 
 namespace {
-constexpr double Unknown = -1;
 constexpr qsizetype ShapedCacheLimit = 4096;
 } // namespace
 
@@ -29,10 +28,33 @@ void TextMeasure::SetFont(const QFont& font)
 
 double TextMeasure::Width(std::u16string_view s, double x) const
 {
+    // The common case in one pass: characters whose advances add, and tabs.
+    double width = 0;
+    for (char16_t c : s) {
+        if (c == u'\t') {
+            width = NextTabStop(x + width) - x;
+            continue;
+        }
+        if (!Adds(c))
+            return WidthWithShaping(s, x);
+        width += Advance(c);
+    }
+    return width;
+}
+
+double TextMeasure::WidthWithShaping(std::u16string_view s, double x) const
+{
     double end = x;
     for (size_t tab; (tab = s.find(u'\t')) != s.npos; s.remove_prefix(tab + 1))
         end = NextTabStop(end + RunWidth(s.substr(0, tab)));
     return end + RunWidth(s) - x;
+}
+
+double TextMeasure::MeasureAdvance(char16_t c) const
+{
+    double& advance = advances_[c];
+    advance = c < 0x20 ? spaceWidth_ : QFontMetricsF(font_).horizontalAdvance(QChar(c));
+    return advance;
 }
 
 double TextMeasure::RunWidth(std::u16string_view s) const
@@ -41,10 +63,7 @@ double TextMeasure::RunWidth(std::u16string_view s) const
     for (char16_t c : s) {
         if (!Adds(c))
             return ShapedWidth(s);
-        double& advance = advances_[c];
-        if (advance == Unknown)
-            advance = c < 0x20 ? spaceWidth_ : QFontMetricsF(font_).horizontalAdvance(QChar(c));
-        width += advance;
+        width += Advance(c);
     }
     return width;
 }

@@ -53,8 +53,18 @@ class TextMeasure
 
   private:
     static constexpr char16_t FirstComplex = 0x0590;
+    // Width of a run with a character that does not add: the pieces between tabs each shaped.
+    double WidthWithShaping(std::u16string_view s, double x) const;
     // Width of a run without tabs.
     double RunWidth(std::u16string_view s) const;
+    // The advance of a character that adds, from the table, measured the first time.
+    double Advance(char16_t c) const
+    {
+        const double advance = advances_[c];
+        return advance >= 0 ? advance : MeasureAdvance(c);
+    }
+    double MeasureAdvance(char16_t c) const;
+    static constexpr double Unknown = -1;
     double ShapedWidth(std::u16string_view s) const;
     double WholeWidth(const QString& text) const;
     double WidthAroundEmoji(const QString& text) const;
