@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include <cstdint>
 
 #include <algorithm>
 
@@ -11,15 +11,15 @@
 class SelectionModel
 {
   public:
-    qsizetype Anchor() const { return anchor_; }
-    qsizetype Caret() const { return caret_; }
-    qsizetype Start() const { return std::min(anchor_, caret_); }
-    qsizetype End() const { return std::max(anchor_, caret_); }
-    qsizetype Length() const { return End() - Start(); }
+    int64_t Anchor() const { return anchor_; }
+    int64_t Caret() const { return caret_; }
+    int64_t Start() const { return std::min(anchor_, caret_); }
+    int64_t End() const { return std::max(anchor_, caret_); }
+    int64_t Length() const { return End() - Start(); }
     bool AtLineEnd() const { return atLineEnd_; }
 
     // Places both ends; the column that vertical moves kept to is forgotten.
-    void Place(qsizetype anchor, qsizetype caret, bool atLineEnd = false)
+    void Place(int64_t anchor, int64_t caret, bool atLineEnd = false)
     {
         anchor_ = anchor;
         caret_ = caret;
@@ -32,8 +32,8 @@ class SelectionModel
     void SetGoalX(double x) { goalX_ = x; }
 
   private:
-    qsizetype anchor_ = 0;
-    qsizetype caret_ = 0;
+    int64_t anchor_ = 0;
+    int64_t caret_ = 0;
     bool atLineEnd_ = false;
     double goalX_ = -1;
 };
