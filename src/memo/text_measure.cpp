@@ -15,8 +15,10 @@ constexpr qsizetype ShapedCacheLimit = 4096;
 
 void TextMeasure::SetFont(const QFont& font)
 {
-    font_ = shapedFont_ = font;
-    font_.setKerning(false);
+    // Kerning off in both, so that a word measures the same on a line of either kind.
+    shapedFont_ = font;
+    shapedFont_.setKerning(false);
+    font_ = shapedFont_;
     font_.setStyleStrategy(QFont::StyleStrategy(font_.styleStrategy() | QFont::PreferNoShaping));
     const QFontMetricsF metrics(font_);
     lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));

@@ -37,7 +37,8 @@ class TextMeasure
     int Ascent() const { return ascent_; }
     // The font to paint with where advances add: kerning and optional shaping off.
     const QFont& Font() const { return font_; }
-    // The font as given, for the text engine's lines (shaped, kerned, emoji sequences joined).
+    // The font for the text engine's lines: kerning off, shaped (letters joined, marks placed,
+    // emoji sequences and flags made one).
     const QFont& ShapedFont() const { return shapedFont_; }
 
     // Whether c's advance simply adds to its neighbours': no shaping, marks or direction of its

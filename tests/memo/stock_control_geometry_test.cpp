@@ -30,8 +30,11 @@ class StockGeometryTest : public MemoEditTest
         QFont font(QStringLiteral("Noto Sans"));
         font.setPixelSize(15);
         memo.setFont(font);
-        // The stock control in the same font, its text as far from its edges.
-        stock.setFont(font);
+        // The stock control in the same font, which the control uses without kerning, its text as
+        // far from its edges.
+        QFont unkerned = font;
+        unkerned.setKerning(false);
+        stock.setFont(unkerned);
         stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         stock.document()->setDocumentMargin(3);
         stock.setParent(&window);
@@ -115,6 +118,8 @@ const Case Cases[] = {
     {"tabs", QStringLiteral(u"a\tbc\tdefghijklm\t1\t\t2")},
     {"tabs in Hebrew", QStringLiteral(u"שלום\tעולם\t1")},
     {"tabs on the lines a wrap goes on to", QStringLiteral(u"ab\tcd\tשלום ").repeated(30)},
+    {"Latin words that kern, among Hebrew, over several lines",
+     QStringLiteral(u"AVATAR Toyota שלום WAVE yo עולם ").repeated(12)},
     {"digits before the first strong letter", QStringLiteral(u"123 456 שלום abc עולם")},
     {"Thai with marks", QStringLiteral(u"ภาษาไทย น้ำ ประเทศ สวัสดีครับ")},
     {"a right-to-left paragraph over several lines, then a left-to-right one",
