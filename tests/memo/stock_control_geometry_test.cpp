@@ -191,6 +191,38 @@ TEST_F(StockGeometryTest, AClickLandsWhereTheStockControlPutsIt)
     }
 }
 
+TEST_F(StockGeometryTest, TypingTheFirstStrongLetterTurnsTheParagraph)
+{
+    // Typed at the start, deleted, typed after digits: each time the paragraph's direction is
+    // its first strong letter's, in both controls.
+    SetBoth(QStringLiteral(u"12 abc שלום def"));
+    const auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(memo.Text(), stock.toPlainText());
+        for (qsizetype pos = 0; pos < memo.Length(); ++pos) {
+            const auto [left, right] = StockBox(pos);
+            EXPECT_NEAR(memo.CharacterRect(pos).left(), left, 1) << pos;
+        }
+    };
+    const auto edit = [&](int at, int removed, const QString& text) {
+        memo.SetSelStart(at);
+        memo.SetSelLength(removed);
+        ASSERT_TRUE(memo.InsertText(text));
+        QTextCursor cursor(stock.document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + removed, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+        QCoreApplication::processEvents();
+    };
+    compare("left to right");
+    edit(0, 0, QStringLiteral(u"א"));
+    compare("a Hebrew letter typed first");
+    edit(0, 1, {});
+    compare("and deleted");
+    edit(3, 0, QStringLiteral(u"עברית "));
+    compare("Hebrew typed before the first Latin letter");
+}
+
 TEST_F(StockGeometryTest, APreeditStandsInlineAndPushesTheTextAfterIt)
 {
     const QString preedit = QStringLiteral(u"한글");
