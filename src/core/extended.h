@@ -6,7 +6,7 @@
 // when TARVEKO_SOFT_EXTENDED is defined, the same format computed in integer arithmetic.
 //
 // Extended supports +, -, *, /, comparisons, construction from a double and from a 64-bit
-// integer, and the free functions ToDouble, TruncToInt64, Abs, IsInf and ExtendedOf.
+// integer, and the free functions ToDouble, TruncToInt64, IsInf and ExtendedOf.
 
 #include <bit>
 #include <cmath>
@@ -149,7 +149,6 @@ class SoftExtended
     std::int64_t TruncToInt64() const;
     constexpr bool IsInf() const { return Field() == MaxField && significand_ == IntegerBit; }
     constexpr bool IsNaN() const { return Field() == MaxField && significand_ != IntegerBit; }
-    constexpr SoftExtended Abs() const { return FromBits(signField_ & MaxField, significand_); }
 
   private:
     static constexpr std::uint64_t DoubleSignBit = std::uint64_t{1} << 63;
@@ -165,6 +164,12 @@ class SoftExtended
     };
 
     constexpr int Field() const { return signField_ & MaxField; }
+    // Both normal numbers, neither zero, subnormal, infinite nor NaN: the operations' common case.
+    static constexpr bool BothNormal(SoftExtended a, SoftExtended b)
+    {
+        return static_cast<unsigned>(a.Field() - 1) < MaxField - 1u &&
+               static_cast<unsigned>(b.Field() - 1) < MaxField - 1u;
+    }
     constexpr bool Negative() const { return (signField_ & 0x8000) != 0; }
     constexpr bool IsZero() const { return significand_ == 0 && Field() != MaxField; }
 
@@ -264,19 +269,21 @@ inline SoftExtended::SoftExtended(double value)
 
 inline SoftExtended operator+(SoftExtended a, SoftExtended b)
 {
-    if (a.IsNaN() || b.IsNaN())
-        return a.IsNaN() ? a : b;
-    if (a.IsInf() || b.IsInf()) {
-        if (a.IsInf() && b.IsInf() && a.Negative() != b.Negative())
-            return SoftExtended::DefaultNaN();
-        return a.IsInf() ? a : b;
-    }
-    if (a.IsZero() || b.IsZero()) {
-        if (!a.IsZero())
-            return a;
-        if (!b.IsZero())
-            return b;
-        return SoftExtended::FromBits(a.Negative() && b.Negative() ? 0x8000 : 0, 0);
+    if (!SoftExtended::BothNormal(a, b)) [[unlikely]] { // zeros, subnormals, infinities, NaNs
+        if (a.IsNaN() || b.IsNaN())
+            return a.IsNaN() ? a : b;
+        if (a.IsInf() || b.IsInf()) {
+            if (a.IsInf() && b.IsInf() && a.Negative() != b.Negative())
+                return SoftExtended::DefaultNaN();
+            return a.IsInf() ? a : b;
+        }
+        if (a.IsZero() || b.IsZero()) {
+            if (!a.IsZero())
+                return a;
+            if (!b.IsZero())
+                return b;
+            return SoftExtended::FromBits(a.Negative() && b.Negative() ? 0x8000 : 0, 0);
+        }
     }
     SoftExtended::Unpacked x = a.Unpack(), y = b.Unpack();
     if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
@@ -318,15 +325,17 @@ inline SoftExtended operator+(SoftExtended a, SoftExtended b)
 inline SoftExtended operator*(SoftExtended a, SoftExtended b)
 {
     const bool negative = a.Negative() != b.Negative();
-    if (a.IsNaN() || b.IsNaN())
-        return a.IsNaN() ? a : b;
-    if (a.IsInf() || b.IsInf()) {
+    if (!SoftExtended::BothNormal(a, b)) [[unlikely]] { // zeros, subnormals, infinities, NaNs
+        if (a.IsNaN() || b.IsNaN())
+            return a.IsNaN() ? a : b;
+        if (a.IsInf() || b.IsInf()) {
+            if (a.IsZero() || b.IsZero())
+                return SoftExtended::DefaultNaN();
+            return SoftExtended::Infinity(negative);
+        }
         if (a.IsZero() || b.IsZero())
-            return SoftExtended::DefaultNaN();
-        return SoftExtended::Infinity(negative);
+            return SoftExtended::FromBits(negative ? 0x8000 : 0, 0);
     }
-    if (a.IsZero() || b.IsZero())
-        return SoftExtended::FromBits(negative ? 0x8000 : 0, 0);
     const SoftExtended::Unpacked x = a.Unpack(), y = b.Unpack();
     wide::U128 product = wide::Multiply(x.significand, y.significand);
     int exponent = x.exponent + y.exponent + 1;
@@ -340,14 +349,16 @@ inline SoftExtended operator*(SoftExtended a, SoftExtended b)
 inline SoftExtended operator/(SoftExtended a, SoftExtended b)
 {
     const bool negative = a.Negative() != b.Negative();
-    if (a.IsNaN() || b.IsNaN())
-        return a.IsNaN() ? a : b;
-    if ((a.IsInf() && b.IsInf()) || (a.IsZero() && b.IsZero()))
-        return SoftExtended::DefaultNaN();
-    if (a.IsInf() || b.IsZero())
-        return SoftExtended::Infinity(negative);
-    if (a.IsZero() || b.IsInf())
-        return SoftExtended::FromBits(negative ? 0x8000 : 0, 0);
+    if (!SoftExtended::BothNormal(a, b)) [[unlikely]] { // zeros, subnormals, infinities, NaNs
+        if (a.IsNaN() || b.IsNaN())
+            return a.IsNaN() ? a : b;
+        if ((a.IsInf() && b.IsInf()) || (a.IsZero() && b.IsZero()))
+            return SoftExtended::DefaultNaN();
+        if (a.IsInf() || b.IsZero())
+            return SoftExtended::Infinity(negative);
+        if (a.IsZero() || b.IsInf())
+            return SoftExtended::FromBits(negative ? 0x8000 : 0, 0);
+    }
     const SoftExtended::Unpacked x = a.Unpack(), y = b.Unpack();
     // A 64-bit quotient with its top bit set: x * 2^63 / y or x * 2^64 / y.
     const bool atLeast = x.significand >= y.significand;
@@ -428,10 +439,6 @@ inline std::int64_t TruncToInt64(long double x)
 {
     return static_cast<std::int64_t>(x);
 }
-inline long double Abs(long double x)
-{
-    return std::fabs(x);
-}
 inline bool IsInf(long double x)
 {
     return std::isinf(x);
@@ -444,10 +451,6 @@ inline double ToDouble(SoftExtended x)
 inline std::int64_t TruncToInt64(SoftExtended x)
 {
     return x.TruncToInt64();
-}
-inline SoftExtended Abs(SoftExtended x)
-{
-    return x.Abs();
 }
 inline bool IsInf(SoftExtended x)
 {

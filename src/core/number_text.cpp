@@ -76,9 +76,12 @@ Rounded RoundExactly(double m)
     return RoundHalfUp(first15, text[16] >= '5', exponent + 1);
 }
 
-// 0.4995 and 2.5e-4 rounded to the extended format.
+// 0.4995, and the band 0.4995 -+ 2.5e-4 where the fast path is unsure, in the extended format.
+// frac(y) below is a multiple of 2^-17 (y > 2^46), and none lies within 10^-6 of the three
+// values, so comparing with them rounded decides as comparing with the exact values would.
 constexpr Extended RoundingPoint = ExtendedOf(0xFFBE76C8B4395810, -65);
-constexpr Extended UnsureMargin = ExtendedOf(0x83126E978D4FDF3B, -75);
+constexpr Extended UnsureFrom = ExtendedOf(0xFF9DB22D0E560418, -65);
+constexpr Extended UnsureTo = ExtendedOf(0xFFDF3B645A1CAC08, -65);
 
 // Fast path: y = m * 10^(15-E) lies in [10^14, 10^15). Both roundings together come to: the 15
 // digits are floor(y), plus one when frac(y) >= 0.4995, since digits 16 to 18 of the 18-digit form
@@ -107,7 +110,7 @@ std::optional<Rounded> RoundFast(double m)
 
     const std::int64_t whole = TruncToInt64(y);
     const Extended rest = y - Extended(whole);
-    if (Abs(rest - RoundingPoint) < UnsureMargin)
+    if (rest > UnsureFrom && rest < UnsureTo)
         return std::nullopt;
     // Next to a decade boundary the error may put y just outside [10^14, 10^15); the carry still
     // gives the exact digits there, and anything else left out of range goes the exact path.

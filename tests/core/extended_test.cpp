@@ -313,7 +313,6 @@ TEST(SoftExtendedTest, AgreesWithTheX87)
         ASSERT_EQ(a >= b, x >= y) << Operation(x, y);
         ASSERT_TRUE(SameBits(a.ToDouble(), static_cast<double>(x))) << Operation(x, y);
         ASSERT_EQ(a.IsInf(), std::isinf(x)) << Operation(x, y);
-        ASSERT_TRUE(SameBits(a.Abs(), FromHardware(std::fabs(x)))) << Operation(x, y);
     }
 }
 
