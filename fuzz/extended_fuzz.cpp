@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/extended.h"
+#include "core/x87_bits.h"
 
 namespace {
 
@@ -46,29 +47,6 @@ void Check(bool holds)
         std::abort();
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-long double Hardware(SoftExtended x)
-{
-    long double result = 0;
-    const std::uint64_t significand = x.Significand();
-    const std::uint16_t signField = x.SignField();
-    std::memcpy(&result, &significand, sizeof significand);
-    std::memcpy(reinterpret_cast<char*>(&result) + 8, &signField, sizeof signField);
-    return result;
-}
-
-SoftExtended Soft(long double x)
-{
-    std::uint8_t bytes[10];
-    std::memcpy(bytes, &x, sizeof bytes);
-    std::uint64_t significand = 0;
-    std::uint16_t signField = 0;
-    std::memcpy(&significand, bytes, sizeof significand);
-    std::memcpy(&signField, bytes + 8, sizeof signField);
-    return SoftExtended::FromBits(signField, significand);
-}
-#endif
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -85,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Same(a + b, b + a));
     Check(Same(a * b, b * a));
 #if defined(__x86_64__) || defined(__i386__)
-    const long double x = Hardware(a), y = Hardware(b);
-    Check(Same(a + b, Soft(x + y)));
-    Check(Same(a - b, Soft(x - y)));
-    Check(Same(a * b, Soft(x * y)));
-    Check(Same(a / b, Soft(x / y)));
+    const long double x = ToHardware(a), y = ToHardware(b);
+    Check(Same(a + b, FromHardware(x + y)));
+    Check(Same(a - b, FromHardware(x - y)));
+    Check(Same(a * b, FromHardware(x * y)));
+    Check(Same(a / b, FromHardware(x / y)));
     Check((a < b) == (x < y) && (a == b) == (x == y) && (a <= b) == (x <= y));
     Check(Same(a.ToDouble(), static_cast<double>(x)));
-    Check(Same(SoftExtended(first), Soft(first)));
+    Check(Same(SoftExtended(first), FromHardware(first)));
     Check(Same(sum, static_cast<double>(static_cast<long double>(first) + second)));
 #endif
     return 0;

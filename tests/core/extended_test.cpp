@@ -3,13 +3,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "core/x87_bits.h"
 
 namespace {
 
@@ -267,26 +268,6 @@ TEST(SumThroughExtendedTest, EqualsTheSumInTheExtendedFormat)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-
-// The x87 format as the software type sees it, and back.
-SoftExtended FromHardware(long double x)
-{
-    std::uint64_t significand = 0;
-    std::uint16_t signField = 0;
-    std::memcpy(&significand, &x, sizeof significand);
-    std::memcpy(&signField, reinterpret_cast<const char*>(&x) + 8, sizeof signField);
-    return Soft(signField, significand);
-}
-
-long double ToHardware(SoftExtended x)
-{
-    long double result = 0;
-    const std::uint64_t significand = x.Significand();
-    const std::uint16_t signField = x.SignField();
-    std::memcpy(&result, &significand, sizeof significand);
-    std::memcpy(reinterpret_cast<char*>(&result) + 8, &signField, sizeof signField);
-    return result;
-}
 
 std::string Operation(long double x, long double y)
 {
