@@ -113,12 +113,19 @@ QTextLine LineGeometry::Line() const
     return layout_->lineAt(first_ > 0 ? 1 : 0);
 }
 
+int LineGeometry::InLayout(qsizetype offset, bool afterPreedit) const
+{
+    const bool pushed =
+        preeditSize_ > 0 && (offset > preeditAt_ || (afterPreedit && offset == preeditAt_));
+    return first_ + int(pushed ? offset + preeditSize_ : offset);
+}
+
 int LineGeometry::LayoutOffset(qsizetype offset) const
 {
-    if (preeditSize_ > 0 && offset >= preeditAt_)
-        // The caret stands at the input method's cursor; the text after it follows the preedit.
-        offset += offset == preeditAt_ ? preeditCursor_ : preeditSize_;
-    return first_ + int(offset);
+    // The caret at the preedit stands at the input method's cursor.
+    if (preeditSize_ > 0 && offset == preeditAt_)
+        return first_ + int(offset + preeditCursor_);
+    return InLayout(offset);
 }
 
 qsizetype LineGeometry::OffsetOf(int layoutOffset) const
@@ -160,9 +167,7 @@ qsizetype LineGeometry::NextOffset(qsizetype offset) const
     if (!layout_)
         return offset + 1;
     // From after the preedit when offset is the caret's, so that the step is the text's own.
-    const int from =
-        first_ + int(offset >= preeditAt_ && preeditSize_ > 0 ? offset + preeditSize_ : offset);
-    const qsizetype next = OffsetOf(layout_->nextCursorPosition(from));
+    const qsizetype next = OffsetOf(layout_->nextCursorPosition(InLayout(offset, true)));
     return preeditSize_ > 0 && offset < preeditAt_ ? std::min(next, preeditAt_) : next;
 }
 
@@ -193,13 +198,9 @@ void LineGeometry::Draw(QPainter& painter, QPointF origin, const QPalette& palet
     }
     QList<QTextLayout::FormatRange> selections;
     if (how.selFrom < how.selTo) {
-        // In the laid-out text, where the preedit stands among the line's characters.
-        const auto at = [this](qsizetype o) {
-            return first_ + int(preeditSize_ > 0 && o > preeditAt_ ? o + preeditSize_ : o);
-        };
         QTextLayout::FormatRange range;
-        range.start = at(how.selFrom);
-        range.length = at(how.selTo) - range.start;
+        range.start = InLayout(how.selFrom);
+        range.length = InLayout(how.selTo) - range.start;
         range.format.setBackground(palette.brush(QPalette::Highlight));
         range.format.setForeground(palette.brush(QPalette::HighlightedText));
         selections.append(range);

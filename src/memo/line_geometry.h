@@ -77,8 +77,11 @@ class LineGeometry
     bool LayOut(const QString& before, const QString& after, QTextOption::WrapMode wrap,
                 const Preedit* preedit);
     QTextLine Line() const;
-    // Offsets in the laid-out text, with the context before and the preedit among the line's
-    // characters, and back.
+    // Where the line's character at offset stands in the laid-out text, with the context before
+    // it and the preedit among the line's characters (before offset when offset is past the
+    // preedit's place, or at it and afterPreedit).
+    int InLayout(qsizetype offset, bool afterPreedit = false) const;
+    // The caret before offset in the laid-out text, and back.
     int LayoutOffset(qsizetype offset) const;
     qsizetype OffsetOf(int layoutOffset) const;
 

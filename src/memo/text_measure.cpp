@@ -11,6 +11,13 @@
 
 namespace {
 constexpr qsizetype ShapedCacheLimit = 4096;
+
+// The zero-width joiner, the emoji presentation selector and the enclosing keycap: each makes an
+// emoji sequence of what stands around it.
+bool IsEmojiJoinerOrSelector(char16_t c)
+{
+    return c == u'\u200D' || c == u'\uFE0F' || c == u'\u20E3';
+}
 } // namespace
 
 void TextMeasure::SetFont(const QFont& font)
@@ -77,7 +84,7 @@ double TextMeasure::ShapedWidth(std::u16string_view s) const
     if (it != shapedWidths_.constEnd())
         return *it;
     const bool emoji = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.isHighSurrogate() || c == u'\u200D' || c == u'\uFE0F' || c == u'\u20E3';
+        return c.isHighSurrogate() || IsEmojiJoinerOrSelector(c.unicode());
     });
     return emoji ? WidthAroundEmoji(text) : WholeWidth(text);
 }
@@ -102,7 +109,7 @@ double TextMeasure::WidthAroundEmoji(const QString& text) const
     const auto isEmoji = [](QStringView cluster) {
         for (qsizetype i = 0; i < cluster.size(); ++i) {
             const char16_t c = cluster[i].unicode();
-            if (c == u'\u200D' || c == u'\uFE0F' || c == u'\u20E3')
+            if (IsEmojiJoinerOrSelector(c))
                 return true;
             if (i + 1 < cluster.size() && IsSurrogatePair(c, cluster[i + 1].unicode()) &&
                 QChar::surrogateToUcs4(c, cluster[i + 1].unicode()) >= 0x1F000)
