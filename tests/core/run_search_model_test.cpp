@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -22,24 +23,76 @@
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
-
 constexpr double Infinity = std::numeric_limits<double>::infinity();
+
+// An unsigned whole number of 128 bits, in two halves: 32-bit targets have no 128-bit integer,
+// and the model must add exactly on every one.
+struct Wide
+{
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+
+    friend bool operator==(Wide, Wide) = default;
+    friend std::strong_ordering operator<=>(Wide a, Wide b)
+    {
+        return a.high != b.high ? a.high <=> b.high : a.low <=> b.low;
+    }
+};
+
+Wide operator+(Wide a, Wide b)
+{
+    const std::uint64_t low = a.low + b.low;
+    return {a.high + b.high + (low < a.low ? 1 : 0), low};
+}
+
+Wide operator-(Wide a, Wide b) // a >= b
+{
+    return {a.high - b.high - (a.low < b.low ? 1 : 0), a.low - b.low};
+}
+
+Wide operator<<(Wide a, int n) // 0 <= n < 128
+{
+    if (n >= 64)
+        return {a.low << (n - 64), 0};
+    if (n == 0)
+        return a;
+    return {(a.high << n) | (a.low >> (64 - n)), a.low << n};
+}
+
+Wide operator>>(Wide a, int n) // 0 <= n < 128
+{
+    if (n >= 64)
+        return {0, a.high >> (n - 64)};
+    if (n == 0)
+        return a;
+    return {a.high >> n, (a.low >> n) | (a.high << (64 - n))};
+}
+
+int BitWidth(Wide m)
+{
+    return m.high != 0 ? 64 + std::bit_width(m.high) : std::bit_width(m.low);
+}
+
+// m of at most 53 significant bits as a double: each half converts exactly, and so does their sum.
+double ToDouble(Wide m)
+{
+    return std::ldexp(static_cast<double>(m.high), 64) + static_cast<double>(m.low);
+}
+
+constexpr Wide One{0, 1};
 
 // m > 0 rounded to `bits` significant bits, to nearest with ties to the even neighbour.
 Wide RoundToBits(Wide m, int bits)
 {
-    int width = 0;
-    for (Wide rest = m; rest != 0; rest >>= 1)
-        ++width;
-    if (width <= bits)
+    const int dropped = BitWidth(m) - bits;
+    if (dropped <= 0)
         return m;
-    const Wide unit = Wide(1) << (width - bits);
-    const Wide rest = m % unit;
-    m -= rest;
-    if (rest > unit / 2 || (rest == unit / 2 && (m / unit) % 2 == 1))
-        m += unit;
-    return m;
+    Wide kept = m >> dropped;
+    const Wide rest = m - (kept << dropped);
+    const Wide half = One << (dropped - 1);
+    if (rest > half || (rest == half && kept.low % 2 == 1))
+        kept = kept + One;
+    return kept << dropped;
 }
 
 // Finite a + b as the search adds: the exact sum rounded to a 64-bit significand, then to double
@@ -59,16 +112,15 @@ double TwiceRoundedSum(double a, double b)
         return a;
     // |a| = ma * 2^(ea-53) and |b| = mb * 2^(eb-53), ma and mb whole; the exact sum's magnitude
     // is m * 2^(ea-123).
-    const Wide big = Wide(std::ldexp(fa, 53)) << 70;
-    const Wide small = Wide(std::ldexp(fb, 53)) << (70 - shift);
+    const Wide big = Wide{0, static_cast<std::uint64_t>(std::ldexp(fa, 53))} << 70;
+    const Wide small = Wide{0, static_cast<std::uint64_t>(std::ldexp(fb, 53))} << (70 - shift);
     const bool sameSign = (a > 0) == (b > 0);
     if (!sameSign && big == small)
         return 0.0;
     const Wide m = sameSign ? big + small : big - small;
     // At most 53 significant bits: the conversion is exact, and so is the scaling, since an
     // exact sum below the normal range is a multiple of the smallest subnormal.
-    const double magnitude =
-        std::ldexp(static_cast<double>(RoundToBits(RoundToBits(m, 64), 53)), ea - 123);
+    const double magnitude = std::ldexp(ToDouble(RoundToBits(RoundToBits(m, 64), 53)), ea - 123);
     return a > 0 ? magnitude : -magnitude;
 }
 
