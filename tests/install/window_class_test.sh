@@ -9,24 +9,32 @@ desktop=$2
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
+# -noreset: by default the server resets when its last client leaves, and drops a client that
+# connects meanwhile; xdotool's polls below come and go while the program may still be connecting.
+Xvfb -noreset -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
-env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" >/dev/null 2>&1 &
+env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
 pids+=($!)
 
 # The instance and class of the program's top-level window, once it is mapped.
 class=
 for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --pid "${pids[1]}" 2>/dev/null | head -n1 || true)
+    window=$(xdotool search --onlyvisible --pid "${pids[1]}" 2>"$work/xdotool.log" | head -n1 || true)
     [ -n "$window" ] && class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\(.*\)"$/\1/p')
     [ -n "$class" ] && break
+    kill -0 "${pids[1]}" 2>/dev/null || break # the program has ended without a window
     sleep 0.1
 done
 expected=$(sed -n 's/^StartupWMClass=//p' "$desktop")
 if [ -z "$class" ] || [ "$class" != "$expected" ]; then
     echo "FAIL: the window's class is '$class', the desktop entry's StartupWMClass '$expected'"
+    kill -0 "${pids[1]}" 2>/dev/null || { wait "${pids[1]}" && echo "the program has exited" ||
+        echo "the program has exited with status $?"; }
+    echo "--- Xvfb on display $DISPLAY:"; cat "$work/xvfb.log"
+    echo "--- the program:"; cat "$work/program.log"
+    echo "--- xdotool:"; cat "$work/xdotool.log"
     exit 1
 fi
 echo "the window's class $class is the desktop entry's StartupWMClass"
