@@ -57,14 +57,17 @@ TEST_F(LocaleTest, ANewDecimalSymbolShowsInTheNextPrint)
         {"\u066B", " 1\u066B5 -0\u066B25 3"}, // beyond ASCII
         {"::", " 1.5 -0.25 3"},               // more than one character: "."
     };
+    // The settings the test runs under: "." in C, "," in Russian or German.
+    const QString own = QLocale::system().decimalPoint();
+    const QString ownShown = QString(" 1.5 -0.25 3").replace('.', own.size() == 1 ? own : ".");
     for (const auto& c : cases) {
         {
             const RegionalSettings settings(QString::fromUtf8(c.setting));
             AnnounceTheChange();
             EXPECT_EQ(OpenHalves(), QString::fromUtf8(c.shown)) << c.setting;
         }
-        // Back to the settings the test runs under, whose symbol is ".".
+        // Back to the settings the test runs under.
         AnnounceTheChange();
-        EXPECT_EQ(OpenHalves(), QString(" 1.5 -0.25 3")) << "after " << c.setting;
+        EXPECT_EQ(OpenHalves(), ownShown) << "after " << c.setting;
     }
 }
