@@ -155,6 +155,7 @@ bool WrapLayout::IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule
 WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
 {
     const int64_t size = text_.Size();
+    assert(pos >= 0 && pos < limit && limit <= size);
     // One unit past the limit, to see the digit after a sign there.
     const std::u16string_view t = text_.View(pos, std::min(size, limit + 1) - pos, plainScratch_);
     const size_t n = size_t(limit - pos);
@@ -186,21 +187,29 @@ WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
         return {size, true};
     if (IsLineBreak(t[k]))
         return {i, true};
-    if (i == limit)
-        return {limit, false};
-    return {i, true};
+    if (i < limit)
+        return {i, true};
+    // At the limit: a line may break after spaces there, and never inside a word that goes on
+    // with a letter or a digit or with more spaces; what else follows, the rules decide.
+    if (IsWrapSpace(t[k - 1]) != IsWrapSpace(t[k]))
+        return {limit, IsWrapSpace(t[k - 1])};
+    return {IsAsciiAlnum(t[k]) || IsWrapSpace(t[k]) ? limit : -1, false};
 }
 
 WrapLayout::Stop WrapLayout::NextStop(int64_t pos, int64_t limit) const
 {
     const int64_t size = text_.Size();
+    assert(pos >= 0 && pos < size);
     limit = std::min(limit, size);
     if (const Stop plain = PlainStop(pos, limit); plain.pos >= 0)
         return plain;
     for (int64_t i = pos + 1; i < limit; ++i)
         if (IsLineBreak(text_.At(i)) || IsBoundary(breakWindow_, lineBreaks_, i))
             return {i, true};
-    return {limit, limit == size};
+    // A break at the limit itself ends a piece there.
+    const bool broke = limit == size || IsLineBreak(text_.At(limit)) ||
+                       IsBoundary(breakWindow_, lineBreaks_, limit);
+    return {limit, broke};
 }
 
 double WrapLayout::MeasureRun(int64_t pos, int64_t end, double x) const
@@ -222,18 +231,24 @@ WrapLayout::Segment WrapLayout::MeasureSegment(int64_t pos, double x, double lim
     }
     // A segment this long (a text pasted without spaces) is measured piece by piece, and only
     // until it is wider than the room: scanning and measuring it whole on each of its many lines
-    // would cost time proportional to the square of its length. Pieces end between clusters.
+    // would cost time proportional to the square of its length. Pieces end between clusters: one
+    // that a cluster crosses goes on to the cluster's end, or to a break inside it or at it.
     double w = 0;
     for (int64_t end = pos;;) {
-        const Stop piece = NextStop(end, end + PieceLength);
+        Stop piece = NextStop(end, end + PieceLength);
+        if (!piece.broke) {
+            const int64_t clusterEnd = NextCluster(piece.pos - 1);
+            if (clusterEnd > piece.pos)
+                piece = NextStop(piece.pos, clusterEnd);
+        }
         if (piece.broke) {
             const int64_t content = contentEnd(end, piece.pos);
             return {content, piece.pos, w + MeasureRun(end, content, x + w)};
         }
-        const int64_t pieceEnd = NextCluster(piece.pos - 1);
-        w += MeasureRun(end, pieceEnd, x + w);
-        end = pieceEnd;
-        if (x + w > limitX)
+        w += MeasureRun(end, piece.pos, x + w);
+        end = piece.pos;
+        // Spaces here end the segment: they hang, so it is measured on to its break.
+        if (x + w > limitX && !IsWrapSpace(text_.At(end)))
             return {end, end, w};
     }
 }

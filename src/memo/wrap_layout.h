@@ -93,7 +93,8 @@ class WrapLayout
         std::vector<uint8_t> flags;
     };
     // The next place after pos where a line may end (a break, a line break or the text's end),
-    // looking no further than limit; broke tells whether it is one or the limit.
+    // looking no further than limit (which is one too if a line may end there); broke tells
+    // whether it is one or only the limit.
     struct Stop
     {
         int64_t pos;
@@ -113,6 +114,7 @@ class WrapLayout
     int64_t WrapLine(Cursor c) const;
     // Wraps from line `line` (whose start is kept) to the end of the text.
     void WrapToEnd(int64_t line) const;
+    // pos lies before the text's end.
     Stop NextStop(int64_t pos, int64_t limit) const;
     // NextStop on plain text; pos is -1 where the text is not plain.
     Stop PlainStop(int64_t pos, int64_t limit) const;

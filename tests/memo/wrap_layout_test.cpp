@@ -6,17 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-// Widths that differ per character, so that breaks depend on the exact text.
+// Widths that differ per character, so that breaks depend on the exact text; combining marks
+// have none, as in a font.
 double TestWidth(std::u16string_view s, double = 0)
 {
     double w = 0;
     for (char16_t c : s)
-        w += c == u' ' ? 3 : 4 + c % 5;
+        w += c == u' ' ? 3 : c >= 0x0300 && c < 0x0370 ? 0 : 4 + c % 5;
     return w;
 }
 
@@ -196,6 +198,13 @@ int64_t CodePointStart(const std::u16string& t, int64_t pos)
 
 using PieceFunction = std::u16string (*)(std::mt19937&, int);
 
+// A run of count units of c, after first if it is given.
+std::u16string LongRun(char16_t c, size_t count, char16_t first = 0)
+{
+    std::u16string s(first ? 1 : 0, first);
+    return s + std::u16string(count, c);
+}
+
 // Random appends, edits and width changes; now and then the incremental wrap is compared with
 // the wrap from scratch.
 void CheckIncrementalWrap(const Rules& rules, PieceFunction randomPiece, char16_t longLetter)
@@ -211,10 +220,15 @@ void CheckIncrementalWrap(const Rules& rules, PieceFunction randomPiece, char16_
             const int op = std::uniform_int_distribution<int>(0, 9)(rng);
             const int64_t size = int64_t(mirror.size());
             if (op < 5) {
-                // Mostly short appends, now and then a long word.
-                const std::u16string piece =
-                    op == 0 ? std::u16string(size_t(rng() % 40 + 1), longLetter)
-                            : randomPiece(rng, 6);
+                // Mostly short appends, now and then a long word, seldom one longer than the
+                // wrap measures whole, of Latin letters (Thai words over so long a run depend on
+                // more context than the wrap gives the rules) or of one letter and its marks,
+                // which have no width.
+                const std::u16string piece = op != 0          ? randomPiece(rng, 6)
+                                             : rng() % 8 != 0 ? LongRun(longLetter, rng() % 40 + 1)
+                                             : rng() % 2 != 0
+                                                 ? LongRun(u'w', rng() % 500 + 1025)
+                                                 : LongRun(u'\u0301', rng() % 200 + 1024, u'w');
                 buffer.Insert(size, piece);
                 mirror += piece;
                 layout.Appended(size);
@@ -252,6 +266,12 @@ void CheckIncrementalWrap(const Rules& rules, PieceFunction randomPiece, char16_
             const auto differ =
                 std::mismatch(starts.begin(), starts.end(), expected.begin(), expected.end());
             std::string near;
+            if (differ.first != starts.end() && getenv("DUMP")) {
+                FILE* f = fopen(getenv("DUMP"), "wb");
+                fwrite(mirror.data(), 2, mirror.size(), f);
+                fclose(f);
+                fprintf(stderr, "rules %s width %g\n", &rules == &QtRules ? "qt" : "space", width);
+            }
             if (differ.first != starts.end())
                 near = "first difference at " + std::to_string(*differ.first) + ", model " +
                        (differ.second != expected.end() ? std::to_string(*differ.second) : "none");
@@ -336,4 +356,55 @@ TEST(WrapLayout, AVeryLongWordIsMeasuredOnlyAsFarAsEachLineReaches)
     layout.SetWidth(400);
     EXPECT_EQ(Starts(layout), WrapFromScratch(text, 400, QtRules));
     EXPECT_LT(measured, 10 * int64_t(text.size()));
+}
+
+TEST(WrapLayout, ARunLongerThanTheWrapMeasuresWholeBreaksWhereTheRulesSay)
+{
+    // Such a run is measured piece by piece; where a piece ends, a cluster crosses it or the
+    // width runs out, the breaks must fall as over the whole text. Marks have no width here.
+    const std::u16string marks300(300, u'\u0301'), marks1025(1025, u'\u0301'),
+        marks1100(1100, u'\u0301'), a767(767, u'a'), b10(10, u'b');
+    // Joined from pieces (g++ 12 warns falsely of a literal added to a string).
+    const auto join = [](std::initializer_list<std::u16string_view> pieces) {
+        std::u16string s;
+        for (std::u16string_view p : pieces)
+            s += p;
+        return s;
+    };
+    struct Case
+    {
+        const char* what;
+        std::u16string text;
+        double width;
+        std::vector<int64_t> starts;
+    } cases[] = {
+        // One cluster, narrower than the line, that reaches the text's end.
+        {"a letter and its marks to the end", join({u"a", marks1025}), 20, {0}},
+        {"after words", join({u"bb cc a", marks1025}), 20, {0, 3, 6}},
+        // A piece, after a cluster that crossed the one before, ends just after spaces.
+        {"a piece that ends at a break", join({u"w", marks300, a767, u" ", b10}), 4650, {0, 1069}},
+        // A cluster that crosses a piece's end and ends where the line may break.
+        {"a cluster that ends at a break",
+         join({u"a x", marks1100, u"\u4E2D\u4E2D"}),
+         20,
+         {0, 1104}},
+        // A cluster wider than the line: the spaces after it hang.
+        {"spaces after a cluster wider than the line",
+         join({u"w", marks1100, u" b"}),
+         6,
+         {0, 1102}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBuffer buffer;
+        buffer.Assign(c.text);
+        WrapLayout layout(buffer, TestWidth, FindLineBreaks, FindGraphemeBoundaries);
+        layout.SetWidth(c.width);
+        EXPECT_EQ(Starts(layout), c.starts);
+        EXPECT_EQ(c.starts, WrapFromScratch(c.text, c.width, QtRules));
+        // And after a letter typed at the start, as a user edits.
+        buffer.Insert(0, u"x");
+        layout.Edited(0, 0, 1);
+        EXPECT_EQ(Starts(layout), WrapFromScratch(join({u"x", c.text}), c.width, QtRules));
+    }
 }
