@@ -19,8 +19,15 @@ void AskQt(QTextBoundaryFinder::BoundaryType type, std::u16string_view text, uin
 // Thai with its dictionary, Lao, Tibetan, Myanmar, Khmer), one number each; 0 for the rest.
 int TailoredScript(char16_t c)
 {
-    if (c >= 0x0900 && c < 0x1100)
+    // The Indic scripts, Thai and Lao have a block of 128 code points each; Tibetan, whose
+    // subjoined letters and vowel signs fill the second half of its block, has 256, and Myanmar
+    // 160, up to Georgian.
+    if (c >= 0x0900 && c < 0x0F00)
         return 1 + (c - 0x0900) / 0x80;
+    if (c >= 0x0F00 && c < 0x1000)
+        return 13;
+    if (c >= 0x1000 && c < 0x10A0)
+        return 14;
     if (c >= 0x1780 && c < 0x1800)
         return 100;
     return 0;

@@ -97,6 +97,11 @@ const Case Cases[] = {
     {"ZWSP", Repeat(QStringLiteral(u"abcdefgh\u200B"), 6), QStringLiteral(u"abcdefgh\u200B"), 2.5},
     {"long Devanagari word", Repeat(QStringLiteral(u"\u0915\u093F"), 30),
      QStringLiteral(u"\u0915\u093F"), 7.75},
+    {"Tibetan stacks",
+     Repeat(QStringLiteral(u"\u0F56\u0F66\u0F92\u0FB2\u0F74\u0F56\u0F66\u0F0B "
+                           u"\u0F62\u0F92\u0FB1\u0F63\u0F0B \u0F67\u0F71\u0F74\u0F83\u0F0B "),
+            6),
+     QStringLiteral(u"\u0F56\u0F66\u0F92\u0FB2\u0F74\u0F56\u0F66\u0F0B "), 3.5},
     {"CR LF", QStringLiteral(u"ab\r\ncd\r\n\r\nef"), QStringLiteral(u"abcdefgh"), 3.5},
 };
 
