@@ -1,19 +1,20 @@
 // Timing runs of the output text control, all in one process so that the figures share one
 // machine state: streaming appends against the bare pump-step floor, a print against Qt's stock
-// plain-text edit, edits, copy and re-wrap on a 2.3-million-character text, and paste, typing and
-// scrolling in a million characters of the world's scripts.
-// Run with QT_QPA_PLATFORM=offscreen.
+// plain-text edit, edits, copy and re-wrap on a 2.3-million-character text, paste, typing and
+// scrolling in a million characters of the world's scripts against the stock edit, and typing in
+// one word of 10 million characters. Run with QT_QPA_PLATFORM=offscreen.
 #include "memo/memo_edit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,13 +121,13 @@ void PrintAgainstPlainTextEdit()
 }
 
 // Times each of count keystrokes of "x" at the caret, with the event processing that repaints.
-std::vector<double> TypeKeystrokes(MemoEdit& memo, int count)
+std::vector<double> TypeKeystrokes(QWidget& control, int count)
 {
     std::vector<double> times;
     for (int i = 0; i < count; ++i)
         times.push_back(Milliseconds([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-            QCoreApplication::sendEvent(&memo, &press);
+            QCoreApplication::sendEvent(&control, &press);
             QCoreApplication::processEvents();
         }));
     return times;
@@ -224,70 +225,200 @@ QString MixedText()
     return text;
 }
 
-// The process's resident memory now and at its peak, in MB.
-std::pair<double, double> ResidentMegabytes()
+// Bytes of the heap in use, for what one control takes.
+double HeapMegabytes()
 {
-    std::ifstream status("/proc/self/status");
-    double now = 0, peak = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            now = std::stod(line.substr(6)) / 1024;
-        if (line.rfind("VmHWM:", 0) == 0)
-            peak = std::stod(line.substr(6)) / 1024;
-    }
-    return {now, peak};
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024 * 1024);
 }
 
-void MixedScriptOperations()
+// The stock plain-text edit set up as the control is: the same font without kerning, the text as
+// far from its edges, a vertical scroll bar always shown.
+void MatchControl(QPlainTextEdit& stock, const MemoEdit& memo)
+{
+    QFont unkerned = memo.font();
+    unkerned.setKerning(false);
+    stock.setFont(unkerned);
+    stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    stock.document()->setDocumentMargin(3);
+}
+
+// The operations a round takes, on either control.
+void PasteInto(MemoEdit& memo)
+{
+    memo.Paste();
+}
+void PasteInto(QPlainTextEdit& stock)
+{
+    stock.paste();
+}
+void PlaceCaret(MemoEdit& memo, qsizetype pos)
+{
+    memo.SetSelStart(pos);
+    memo.ScrollToPosition(pos);
+}
+void PlaceCaret(QPlainTextEdit& stock, qsizetype pos)
+{
+    QTextCursor cursor(stock.document());
+    cursor.setPosition(int(pos));
+    stock.setTextCursor(cursor);
+    stock.ensureCursorVisible();
+}
+
+// Presses a key and waits until the control has painted what it did.
+void PressPainted(QAbstractScrollArea& control, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(&control, &press);
+    QCoreApplication::processEvents();
+    control.viewport()->repaint();
+}
+
+double Percentile95(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+}
+
+// One round of the mixed-script text on one control, in a window of its own.
+struct MixedRound
+{
+    double paste = 0, keyMedian = 0, keyP95 = 0, firstPage = 0, pageP95 = 0, drag = 0, memory = 0;
+};
+
+template <class Control> MixedRound RunMixedRound(Control& control, const QString& text)
+{
+    QWidget window;
+    Place(window, control);
+    control.setFocus();
+    QCoreApplication::processEvents();
+    QGuiApplication::clipboard()->setText(text);
+    MixedRound round;
+    const double heapBefore = HeapMegabytes();
+    round.paste = Milliseconds([&] {
+        PasteInto(control);
+        QCoreApplication::processEvents();
+        control.viewport()->repaint();
+    });
+    round.memory = HeapMegabytes() - heapBefore;
+
+    // The first page down from the top, then more.
+    PressPainted(control, Qt::Key_Home, Qt::ControlModifier);
+    round.firstPage = Milliseconds([&] { PressPainted(control, Qt::Key_PageDown); });
+    std::vector<double> pages;
+    for (int i = 0; i < 40; ++i)
+        pages.push_back(Milliseconds([&] { PressPainted(control, Qt::Key_PageDown); }));
+    round.pageP95 = Percentile95(pages);
+
+    // The scroll bar dragged from the top to the bottom in 40 steps, each painted.
+    QScrollBar* bar = control.verticalScrollBar();
+    round.drag = Milliseconds([&] {
+        for (int i = 1; i <= 40; ++i) {
+            bar->setValue(int(int64_t(bar->maximum()) * i / 40));
+            QCoreApplication::processEvents();
+            control.viewport()->repaint();
+        }
+    });
+
+    // Typing in the middle of a line of mixed text a quarter of the way in.
+    PlaceCaret(control, text.indexOf(u'\n', text.size() / 4) + 40);
+    QCoreApplication::processEvents();
+    const std::vector<double> keys = TypeKeystrokes(control, 101);
+    round.keyMedian = Median(keys);
+    round.keyP95 = Percentile95(keys);
+    control.setParent(nullptr);
+    return round;
+}
+
+// The mixed-script text in the control and in the stock plain-text edit, round by round in
+// alternating order, each round with fresh controls: the ratios, ours to the stock's, are taken
+// per round and their medians printed.
+void MixedScriptsAgainstPlainTextEdit(int rounds)
+{
+    const QString text = MixedText();
+    std::vector<MixedRound> ours, stocks;
+    for (int r = 0; r < rounds; ++r) {
+        const auto runOurs = [&] {
+            MemoEdit memo;
+            ours.push_back(RunMixedRound(memo, text));
+        };
+        const auto runStock = [&] {
+            MemoEdit model;
+            QPlainTextEdit stock;
+            MatchControl(stock, model);
+            stocks.push_back(RunMixedRound(stock, text));
+        };
+        if (r % 2 == 0) {
+            runOurs();
+            runStock();
+        } else {
+            runStock();
+            runOurs();
+        }
+    }
+    std::printf("%lld characters of mixed scripts, %d rounds: ours, stock (medians); ratio "
+                "(median of the rounds' ratios, lowest-highest)\n",
+                static_cast<long long>(text.size()), rounds);
+    const auto row = [&](const char* name, double MixedRound::*field, const char* unit) {
+        std::vector<double> a, b;
+        for (const MixedRound& round : ours)
+            a.push_back(round.*field);
+        for (const MixedRound& round : stocks)
+            b.push_back(round.*field);
+        const Summary ratio = Summarize(Ratios(a, b));
+        std::printf("  %-36s %9.3f %s %9.3f %s   %5.2fx (%.2f-%.2f)\n", name, Median(a), unit,
+                    Median(b), unit, ratio.median, ratio.low, ratio.high);
+    };
+    row("paste, laid out and painted", &MixedRound::paste, "ms");
+    row("keystroke in the middle, median", &MixedRound::keyMedian, "ms");
+    row("keystroke in the middle, p95", &MixedRound::keyP95, "ms");
+    row("first page down after the paste", &MixedRound::firstPage, "ms");
+    row("page down, p95", &MixedRound::pageP95, "ms");
+    row("scroll-bar drag, 40 steps", &MixedRound::drag, "ms");
+    row("heap taken by the paste", &MixedRound::memory, "MB");
+}
+
+// Typing and paging in the long line without spaces of the mixed text, in the control alone.
+void MixedScriptLongLine()
 {
     const QString text = MixedText();
     QWidget window;
     MemoEdit memo;
     Place(window, memo);
     memo.setFocus();
-    const double before = ResidentMegabytes().first;
-    QGuiApplication::clipboard()->setText(text);
-    const double pasteMs = Milliseconds([&] {
-        memo.Paste();
-        QCoreApplication::processEvents();
-        memo.viewport()->repaint();
-    });
-    const auto [after, peak] = ResidentMegabytes();
-
-    // Typing in the middle of a line of mixed text, then in the long line without spaces.
-    memo.SetSelStart(memo.Text().indexOf(u'\n', memo.Length() / 4) + 40);
+    memo.SetText(text);
+    memo.SetSelStart(text.indexOf(u'\n', text.size() / 2 + 1000) - 50'000);
     QCoreApplication::processEvents();
     const std::vector<double> keys = TypeKeystrokes(memo, 41);
-    memo.SetSelStart(memo.Text().indexOf(u'\n', memo.Length() / 2 + 1000) - 50'000);
-    QCoreApplication::processEvents();
-    const std::vector<double> longLineKeys = TypeKeystrokes(memo, 41);
+    std::printf("keystroke in the 100000-character line without a space: median %.3f ms "
+                "(max %.3f)\n",
+                Median(keys), *std::max_element(keys.begin(), keys.end()));
+}
 
-    memo.SetSelStart(0);
+// Typing in the middle of one word of 10 million characters, as a number pasted without spaces.
+void HugeWordKeystrokes()
+{
+    QWidget window;
+    MemoEdit memo;
+    Place(window, memo);
+    memo.setFocus();
+    memo.SetText(QString(10'000'000, u'7'));
+    memo.SetSelStart(memo.Length() / 2);
+    memo.ScrollToPosition(memo.Length() / 2);
     QCoreApplication::processEvents();
-    std::vector<double> pages;
-    for (int i = 0; i < 41; ++i)
-        pages.push_back(Milliseconds([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-            QCoreApplication::sendEvent(&memo, &press);
-            QCoreApplication::processEvents();
-            memo.viewport()->repaint();
-        }));
-
-    std::printf("%lld characters of mixed scripts: paste to painted %.1f ms; keystroke in a mixed "
-                "line median %.3f ms (max %.3f), in the 100000-character line median %.3f ms "
-                "(max %.3f); page down median %.3f ms (max %.3f); resident memory %.0f MB before "
-                "the paste, %.0f MB after (peak %.0f MB)\n",
-                static_cast<long long>(memo.Length()), pasteMs, Median(keys),
-                *std::max_element(keys.begin(), keys.end()), Median(longLineKeys),
-                *std::max_element(longLineKeys.begin(), longLineKeys.end()), Median(pages),
-                *std::max_element(pages.begin(), pages.end()), before, after, peak);
+    const std::vector<double> keys = TypeKeystrokes(memo, 41);
+    std::printf("keystroke in the middle of a 10-million-character word: median %.3f ms, "
+                "p95 %.3f ms (max %.3f)\n",
+                Median(keys), Percentile95(keys), *std::max_element(keys.begin(), keys.end()));
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    MixedScriptOperations();
+    MixedScriptsAgainstPlainTextEdit(RunsArgument(argc, argv));
+    MixedScriptLongLine();
+    HugeWordKeystrokes();
     StreamingAppends();
     PrintAgainstPlainTextEdit();
     LongTextOperations();

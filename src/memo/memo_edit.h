@@ -212,8 +212,15 @@ class MemoEdit : public QAbstractScrollArea
     int layoutWidth_ = -1;
     Preedit preedit_;
     ParagraphDirections directions_{text_};
-    // Shown lines laid out by the text engine, by direction and text.
-    mutable QHash<QString, std::shared_ptr<const LineGeometry>> geometries_;
+    // Shown lines laid out by the text engine, by direction and text, with when each was last
+    // asked for.
+    struct CachedGeometry
+    {
+        std::shared_ptr<const LineGeometry> geometry;
+        uint64_t lastUse = 0;
+    };
+    mutable QHash<QString, CachedGeometry> geometries_;
+    mutable uint64_t geometryUses_ = 0;
     // Where the text appended but not yet announced begins, or -1.
     qsizetype unannouncedFrom_ = -1;
     // The start of the first line that appends changed since the last refresh, or -1.

@@ -52,18 +52,26 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
         return std::make_shared<const LineGeometry>(measure_, std::move(text), rightToLeft,
                                                     WrapWidth(), context, &preedit_,
                                                     selection_.Caret() - start);
-    // Lines laid out by the text engine are kept, by their text, while about a screenful of
-    // others has been shown since; most of what is shown is what was shown a moment ago.
+    // Lines laid out by the text engine are kept, by their text, about two screenfuls of them;
+    // the one used longest ago goes first. Most of what is shown is what was shown a moment ago,
+    // and a keystroke makes one line new.
     QString key =
         (rightToLeft ? u'R' : u'L') + context.before + u'\n' + context.after + u'\n' + text;
-    auto it = geometries_.constFind(key);
-    if (it != geometries_.constEnd())
-        return *it;
-    if (geometries_.size() > 2 * FullVisibleLines() + 8)
-        geometries_.clear();
+    ++geometryUses_;
+    auto it = geometries_.find(key);
+    if (it != geometries_.end()) {
+        it->lastUse = geometryUses_;
+        return it->geometry;
+    }
+    if (geometries_.size() > 2 * FullVisibleLines() + 8) {
+        const auto oldest =
+            std::min_element(geometries_.begin(), geometries_.end(),
+                             [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
+        geometries_.erase(oldest);
+    }
     auto geometry = std::make_shared<const LineGeometry>(measure_, std::move(text), rightToLeft,
                                                          WrapWidth(), context);
-    geometries_.insert(std::move(key), geometry);
+    geometries_.insert(std::move(key), {geometry, geometryUses_});
     return geometry;
 }
 
