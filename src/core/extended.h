@@ -9,6 +9,7 @@
 // integer, and the free functions ToDouble, TruncToInt64, IsInf and ExtendedOf.
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -200,6 +201,7 @@ class SoftExtended
     static constexpr SoftExtended Pack(bool negative, int exponent, std::uint64_t significand,
                                        std::uint64_t rest)
     {
+        assert((significand & IntegerBit) != 0);
         const std::uint16_t sign = negative ? 0x8000 : 0;
         int field = exponent + Bias;
         if (field <= 0) { // shifted into the subnormal range, the bits shifted out kept as sticky
