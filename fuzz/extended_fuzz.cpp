@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/extended.h"
+#include "core/run_search_sum.h"
+#include "core/soft_extended.h"
 #include "core/x87_bits.h"
 
 namespace {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
+
+#include "core/failures.h"
 
 class Dialogs;
 class QTranslator;
@@ -29,6 +32,9 @@ template <class Action> std::optional<QString> FailureOf(Action&& action)
     try {
         action();
         return std::nullopt;
+    } catch (const Failure& failure) {
+        const std::string& message = failure.Message();
+        return QString::fromUtf8(message.data(), qsizetype(message.size()));
     } catch (const std::exception& failure) {
         return QString::fromUtf8(failure.what());
     } catch (...) {

@@ -3,11 +3,16 @@
 #include <stdexcept>
 #include <string>
 
-// Base of every failure that ends a command. The window's guard shows its message.
+// Base of every failure that ends a command. The window's guard shows its message, which may
+// quote what the user typed, a NUL included: what() ends at the first NUL, Message() does not.
 class Failure : public std::runtime_error
 {
   public:
-    using std::runtime_error::runtime_error;
+    explicit Failure(const std::string& message) : std::runtime_error(message), message_(message) {}
+    const std::string& Message() const { return message_; }
+
+  private:
+    std::string message_;
 };
 
 // A file operation failed; carries the code that selects the message.

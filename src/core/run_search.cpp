@@ -5,6 +5,7 @@
 
 #include "core/extended.h"
 #include "core/failures.h"
+#include "core/run_search_sum.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include <QTextLine>
 
 #include <algorithm>
+#include <cassert>
+#include <climits>
 #include <utility>
 
 namespace {
@@ -65,6 +67,9 @@ LineGeometry::LineGeometry(const TextMeasure& measure, QString text, bool rightT
 bool LineGeometry::LayOut(const QString& before, const QString& after, QTextOption::WrapMode wrap,
                           const Preedit* preedit)
 {
+    // The preedit's size was taken from it, and the layout counts in int.
+    assert(preeditSize_ == 0 || preedit);
+    assert(before.size() + text_.size() + after.size() + preeditSize_ <= INT_MAX);
     first_ = int(before.size());
     layout_ = std::make_unique<QTextLayout>(TextMeasure::DisplayText(before + text_ + after),
                                             measure_->ShapedFont());

@@ -66,7 +66,6 @@ const KeyBinding Bindings[] = {
     Standard(QKeySequence::DeleteEndOfWord, C::DeleteWordRight),
     Plain(Qt::Key_Backspace, Qt::ShiftModifier, C::DeleteCharLeft),
     Standard(QKeySequence::Delete, C::DeleteCharRight, false, Claimed),
-    Plain(Qt::Key_Delete, Qt::NoModifier, C::DeleteCharRight),
     Plain(Qt::Key_Return, Qt::KeyboardModifierMask, C::NewLine),
     Plain(Qt::Key_Enter, Qt::KeyboardModifierMask, C::NewLine),
 };

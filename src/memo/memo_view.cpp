@@ -294,8 +294,7 @@ void MemoEdit::paintEvent(QPaintEvent* e)
         how.lineHeight = lineHeight;
         how.ascent = measure_.Ascent();
         // The selection shows only while the control has the focus.
-        if (focused && selStart < limit && selEnd > start &&
-            !(selStart == limit && line + 1 < count)) {
+        if (focused && selStart < limit && selEnd > start) {
             how.selFrom = std::max(selStart, start) - start;
             how.selTo = std::min(selEnd, end) - start;
             how.breakSelected = selEnd > end && end < limit;

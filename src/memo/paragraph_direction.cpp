@@ -4,6 +4,7 @@
 
 #include <QChar>
 
+#include <cassert>
 #include <iterator>
 #include <vector>
 
@@ -90,6 +91,8 @@ bool ParagraphDirections::RightToLeft(int64_t pos) const
 
 void ParagraphDirections::Edited(int64_t pos, std::u16string_view removed, int64_t inserted)
 {
+    // Called after the edit: what was inserted is in the text.
+    assert(pos >= 0 && inserted >= 0 && pos + inserted <= text_.Size());
     // A line break gained or lost, or one next to the edit (a LF that joins a CR), moves
     // paragraphs' bounds; an isolate's start or end changes what is isolated after it: all is
     // found anew.

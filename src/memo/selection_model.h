@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include <algorithm>
@@ -15,12 +16,13 @@ class SelectionModel
     int64_t Caret() const { return caret_; }
     int64_t Start() const { return std::min(anchor_, caret_); }
     int64_t End() const { return std::max(anchor_, caret_); }
-    int64_t Length() const { return End() - Start(); }
     bool AtLineEnd() const { return atLineEnd_; }
 
-    // Places both ends; the column that vertical moves kept to is forgotten.
+    // Places both ends, offsets into the text; the column that vertical moves kept to is
+    // forgotten.
     void Place(int64_t anchor, int64_t caret, bool atLineEnd = false)
     {
+        assert(anchor >= 0 && caret >= 0);
         anchor_ = anchor;
         caret_ = caret;
         atLineEnd_ = atLineEnd;

@@ -7,8 +7,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <string>
 
 #include "app/application.h"
+#include "core/failures.h"
 #include "fake_dialogs.h"
 
 namespace {
@@ -44,6 +46,8 @@ TEST(ApplicationGuard, ShowsAFailureEscapingAHandlerAndTheLoopGoesOn)
     } cases[] = {
         {"a failure with a message", [] { throw std::runtime_error("File not found"); },
          "File not found."},
+        {"a failure quoting a NUL", [] { throw EInvalidInteger(std::string("1\0002", 3)); },
+         QString("'1") + QChar(0) + "2' is not a valid integer value."},
         {"anything else thrown", [] { throw 42; }, ""},
     };
     for (const auto& c : cases) {

@@ -155,6 +155,17 @@ TEST_P(FillCountTest, FillReadsTheCountField)
 
 INSTANTIATE_TEST_SUITE_P(CountTexts, FillCountTest, testing::ValuesIn(CountCases));
 
+// The error box quotes the whole text, past a NUL pasted into the field (inserted as a paste
+// inserts the clipboard's text: a Wayland run of this suite has no clipboard).
+TEST_F(WindowTest, TheCountsFailureQuotesAPastedNul)
+{
+    const QString pasted = QString("1") + QChar(0) + "2";
+    form->EditCount->insert(pasted);
+    ASSERT_EQ(form->EditCount->text(), pasted);
+    form->ButtonFill->click();
+    EXPECT_EQ(dialogs.errors, QStringList{"'" + pasted + "' is not a valid integer value."});
+}
+
 TEST_F(WindowTest, FillClickedDuringAPrintRunsCompletelyInside)
 {
     // Long enough that the click lands within the bound, give or take the quick steps between two

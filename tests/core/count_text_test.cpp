@@ -90,13 +90,14 @@ TEST(CountFromText, FollowsTheCountRule)
 
 TEST(CountFromText, FailureQuotesTheWholeText)
 {
-    const std::string texts[] = {"   ", "20 ", " 1,5 ", "Пять", ""};
+    using namespace std::string_literals;
+    const std::string texts[] = {"   ", "20 ", " 1,5 ", "Пять", "", "1\0002"s};
     for (const std::string& text : texts) {
         try {
             CountFromText(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const EInvalidInteger& failure) {
-            EXPECT_EQ(std::string(failure.what()), "'" + text + "' is not a valid integer value");
+            EXPECT_EQ(failure.Message(), "'" + text + "' is not a valid integer value");
         }
     }
 }

@@ -1,4 +1,5 @@
-#include "core/extended.h"
+#include "core/run_search_sum.h"
+#include "core/soft_extended.h"
 
 #include <bit>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/extended.h"
+#include "core/soft_extended.h"
 
 inline SoftExtended FromHardware(long double x)
 {
