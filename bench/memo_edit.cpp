@@ -184,17 +184,17 @@ void LongTextOperations()
 // without a space.
 QString MixedText()
 {
+    using namespace Qt::StringLiterals;
     static const std::vector<std::vector<QString>> scripts = {
-        {u"مرحبا"_qs, u"بالعالم"_qs, u"السلام"_qs, u"عليكم"_qs, u"لا"_qs, u"الكتاب"_qs, u"مدرسة"_qs,
-         u"٢٠٢٤"_qs},
-        {u"שלום"_qs, u"עולם"_qs, u"abc"_qs, u"2024"_qs, u"Qt6"_qs, u"ספר"_qs, u"(מבחן)"_qs},
-        {u"नमस्ते"_qs, u"दुनिया"_qs, u"हिन्दी"_qs, u"क्षत्रिय"_qs, u"भाषा"_qs},
-        {u"สวัสดีครับ"_qs, u"ภาษาไทย"_qs, u"ประเทศ"_qs, u"น้ำ"_qs},
-        {u"你好世界"_qs, u"日本語のテキスト"_qs, u"한국어"_qs, u"中文字符"_qs},
-        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_qs, u"\U0001F1EB\U0001F1EE"_qs,
-         u"1\uFE0F\u20E3"_qs, u"\U0001F600"_qs, u"\U0001F44D\U0001F3FD"_qs},
-        {u"Latin"_qs, u"text"_qs, u"caf\u00E9"_qs, u"e\u0301"_qs,
-         u"\u0442\u0435\u043A\u0441\u0442"_qs},
+        {u"مرحبا"_s, u"بالعالم"_s, u"السلام"_s, u"عليكم"_s, u"لا"_s, u"الكتاب"_s, u"مدرسة"_s,
+         u"٢٠٢٤"_s},
+        {u"שלום"_s, u"עולם"_s, u"abc"_s, u"2024"_s, u"Qt6"_s, u"ספר"_s, u"(מבחן)"_s},
+        {u"नमस्ते"_s, u"दुनिया"_s, u"हिन्दी"_s, u"क्षत्रिय"_s, u"भाषा"_s},
+        {u"สวัสดีครับ"_s, u"ภาษาไทย"_s, u"ประเทศ"_s, u"น้ำ"_s},
+        {u"你好世界"_s, u"日本語のテキスト"_s, u"한국어"_s, u"中文字符"_s},
+        {u"\U0001F468\u200D\U0001F469\u200D\U0001F467"_s, u"\U0001F1EB\U0001F1EE"_s,
+         u"1\uFE0F\u20E3"_s, u"\U0001F600"_s, u"\U0001F44D\U0001F3FD"_s},
+        {u"Latin"_s, u"text"_s, u"caf\u00E9"_s, u"e\u0301"_s, u"\u0442\u0435\u043A\u0441\u0442"_s},
     };
     std::mt19937 rng(11);
     auto pick = [&](size_t n) { return size_t(rng() % n); };

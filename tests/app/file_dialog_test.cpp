@@ -130,7 +130,7 @@ ChooseWithFocusInTheField(const QString& start, const QString& folder,
             dialog.reject();
             return;
         }
-        QApplication::setActiveWindow(&dialog);
+        dialog.activateWindow();
         field->setFocus();
         EXPECT_TRUE(WaitUntil([&] {
             model->fetchMore(model->index(folder));

@@ -8,6 +8,16 @@
 
 namespace {
 
+// The type of QSystemLocale::query's input, which Qt has changed from a value to an rvalue
+// reference (Qt 6.8 has the latter): the override takes whichever this Qt declares.
+template <typename> struct InputOf;
+template <typename Result, typename Class, typename Type, typename Input>
+struct InputOf<Result (Class::*)(Type, Input) const>
+{
+    using type = Input;
+};
+using QueryInput = InputOf<decltype(&QSystemLocale::query)>::type;
+
 // The user's regional settings as the system reports them, with a decimal symbol of the test's
 // choosing. While it exists, Qt takes the system locale from it.
 class RegionalSettings : public QSystemLocale
@@ -15,7 +25,7 @@ class RegionalSettings : public QSystemLocale
   public:
     explicit RegionalSettings(QString decimalSymbol) : decimalSymbol_(std::move(decimalSymbol)) {}
 
-    QVariant query(QueryType type, QVariant in) const override
+    QVariant query(QueryType type, QueryInput in) const override
     {
         if (type == DecimalPoint)
             return decimalSymbol_;

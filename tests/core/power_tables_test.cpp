@@ -90,9 +90,9 @@ BigInteger Multiply(const BigInteger& a, const BigInteger& b)
     return product;
 }
 
-BigInteger PowerOfTwo(int exponent)
+BigInteger PowerOfTwo(unsigned exponent)
 {
-    BigInteger power(static_cast<std::size_t>(exponent / 32 + 1), 0);
+    BigInteger power(exponent / 32 + 1, 0);
     power.back() = std::uint32_t{1} << (exponent % 32);
     return power;
 }
@@ -129,7 +129,7 @@ bool IsNearestReciprocal(Parts x, const BigInteger& divisor)
     const BigInteger twice =
         Multiply(divisor, {static_cast<std::uint32_t>(s << 1), static_cast<std::uint32_t>(s >> 31),
                            static_cast<std::uint32_t>(s >> 63)});
-    const BigInteger power = PowerOfTwo(e + 1);
+    const BigInteger power = PowerOfTwo(static_cast<unsigned>(e + 1));
     const BigInteger off =
         Compare(twice, power) >= 0 ? Subtract(twice, power) : Subtract(power, twice);
     const int against = Compare(off, divisor);
