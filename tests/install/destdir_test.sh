@@ -44,12 +44,15 @@ if [ -f "$desktop" ]; then
     report=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$report" ] \
         || fail "desktop-file-validate finds fault with the entry: $report"
 fi
-# Nothing but the one pedantic note on the id's capital letter: the id is the desktop entry's
-# name, the Wayland application id and the icon's name alike, and stays as it is.
+# Nothing but the notes accepted here by name, whatever the verdict they lead to: the id's capital
+# letter (the id is the desktop entry's name, the Wayland application id and the icon's name alike,
+# and stays as it is); the developer element, which AppStream 0.16 (Debian 12) predates; and the
+# homepage, which AppStream 1.0 (Debian 13) asks for and the project does not have.
 if [ -f "$metainfo" ]; then
-    report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) \
-        || fail "appstreamcli rejects the metainfo: $report"
-    notes=$(grep -E '^[EWIP]: ' <<<"$report" | grep -v ': cid-contains-uppercase-letter ' || true)
+    report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || true
+    grep -q 'Validation' <<<"$report" || fail "appstreamcli gives no verdict: $report"
+    notes=$(grep -E '^[EWIP]: ' <<<"$report" |
+        grep -vE ': (cid-contains-uppercase-letter|unknown-tag developer|url-homepage-missing)( |$)' || true)
     [ -z "$notes" ] || fail "appstreamcli notes: $notes"
 fi
 [ ! -f "$icon" ] || grep -q '<svg' "$icon" || fail "the icon is not an SVG file"
