@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -134,17 +135,57 @@ TEST_F(NumberTextTest, TheLongestTextFillsItsBoundExactly)
     EXPECT_EQ(end - text, std::ptrdiff_t(MaxNumberTextBytes));
 }
 
+// A double's bits, copied from the object: an unoptimised std::bit_cast loads it onto the x87 on
+// 32-bit x86, which quiets a signalling NaN and raises the invalid-operation flag.
+std::uint64_t BitsOf(const double& value)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+bool IsSignallingNaN(std::uint64_t bits)
+{
+    const std::uint64_t magnitude = bits & ~(std::uint64_t{1} << 63);
+    return magnitude > std::uint64_t{0x7FF} << 52 && (bits & std::uint64_t{1} << 51) == 0;
+}
+
+// Where doubles are computed on the x87 (32-bit x86), a double passed by value may travel through
+// it between caller and callee, at the compiler's choice (clang at any optimisation, GCC when
+// unoptimised, both in NumberText's own call of WriteNumberText): loading a signalling NaN there
+// quiets it and raises the invalid-operation flag before NumberText looks at its bits. No
+// signalling NaN can be handed to it intact, so there those inputs are left out.
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+constexpr bool SignallingNaNsArrive = false;
+#else
+constexpr bool SignallingNaNsArrive = true;
+#endif
+
 // A text never fails: no step of it is an invalid operation, a division by zero or an overflow,
 // a signalling NaN included, so those status flags stay clear.
 TEST_F(NumberTextTest, RaisesNoFloatingPointException)
 {
+    int signalling = 0;
+    auto print = [&signalling](const double& value) {
+        if (IsSignallingNaN(BitsOf(value))) {
+            ++signalling;
+            if (!SignallingNaNsArrive)
+                return;
+        }
+        NumberText(value);
+    };
     std::mt19937_64 random(7);
     std::feclearexcept(FE_ALL_EXCEPT);
     for (const TextCase& c : TextCases)
-        NumberText(c.value);
-    for (int i = 0; i < 100000; ++i)
-        NumberText(std::bit_cast<double>(random()));
+        print(c.value);
+    for (int i = 0; i < 100000; ++i) {
+        const std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        print(value);
+    }
     EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+    EXPECT_GT(signalling, 1); // the cases' one and the random bits' own
 }
 
 // The fast paths must agree with the rule everywhere, also where the 16th to 18th digits sit
