@@ -57,10 +57,11 @@ int64_t WrapLayout::LineEnd(int64_t line) const
 {
     int64_t end = LineLimit(line);
     const int64_t start = LineStart(line);
-    if (end > start && text_.At(end - 1) == u'\n')
+    if (end > start && EndsLine(text_.At(end - 1))) {
         --end;
-    if (end > start && text_.At(end - 1) == u'\r')
-        --end;
+        if (text_.At(end) == u'\n' && end > start && text_.At(end - 1) == u'\r')
+            --end;
+    }
     return end;
 }
 
@@ -98,7 +99,7 @@ bool WrapLayout::IsContextStart(int64_t pos) const
     if (pos <= 0 || pos >= text_.Size())
         return true;
     const char16_t before = text_.At(pos - 1), at = text_.At(pos);
-    return IsLineBreak(before) || IsLineBreak(at) || (IsWrapSpace(before) && !IsWrapSpace(at));
+    return EndsLine(before) || EndsLine(at) || (IsWrapSpace(before) && !IsWrapSpace(at));
 }
 
 int64_t WrapLayout::ContextStartBefore(int64_t pos) const
@@ -161,7 +162,7 @@ WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
     const size_t n = size_t(limit - pos);
     const bool afterSpace = pos > 0 && IsWrapSpace(text_.At(pos - 1));
     // Spaces start a segment only at a line's start.
-    if (IsWrapSpace(t[0]) && pos > 0 && !IsLineBreak(text_.At(pos - 1)))
+    if (IsWrapSpace(t[0]) && pos > 0 && !EndsLine(text_.At(pos - 1)))
         return {-1, false};
     const auto digitAfter = [&t](size_t k) { return k + 1 < t.size() && IsDigit(t[k + 1]); };
     size_t k = 0;
@@ -169,7 +170,7 @@ WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
         const char16_t c = t[k];
         if (IsAsciiAlnum(c))
             continue;
-        if (IsWrapSpace(c) || IsLineBreak(c))
+        if (IsWrapSpace(c) || EndsLine(c))
             break;
         // A decimal separator between digits in a word after a space; the rules as Qt has them
         // break after it in a number that begins a text, or follows a line break or letters.
@@ -185,7 +186,7 @@ WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
     const int64_t i = pos + int64_t(k);
     if (i >= size)
         return {size, true};
-    if (IsLineBreak(t[k]))
+    if (EndsLine(t[k]))
         return {i, true};
     if (i < limit)
         return {i, true};
@@ -204,10 +205,10 @@ WrapLayout::Stop WrapLayout::NextStop(int64_t pos, int64_t limit) const
     if (const Stop plain = PlainStop(pos, limit); plain.pos >= 0)
         return plain;
     for (int64_t i = pos + 1; i < limit; ++i)
-        if (IsLineBreak(text_.At(i)) || IsBoundary(breakWindow_, lineBreaks_, i))
+        if (EndsLine(text_.At(i)) || IsBoundary(breakWindow_, lineBreaks_, i))
             return {i, true};
     // A break at the limit itself ends a piece there.
-    const bool broke = limit == size || IsLineBreak(text_.At(limit)) ||
+    const bool broke = limit == size || EndsLine(text_.At(limit)) ||
                        IsBoundary(breakWindow_, lineBreaks_, limit);
     return {limit, broke};
 }
@@ -295,7 +296,7 @@ int64_t WrapLayout::WrapLine(Cursor c) const
     while (c.pos < size) {
         tail_ = c;
         const char16_t ch = text_.At(c.pos);
-        if (IsLineBreak(ch)) {
+        if (EndsLine(ch)) {
             if (ch == u'\r' && c.pos + 1 < size && text_.At(c.pos + 1) == u'\n')
                 return c.pos + 2;
             return c.pos + 1;

@@ -14,7 +14,8 @@
 // line-breaking rule given allows (the Unicode rules in the control: after spaces, between
 // ideographs, after a zero-width space, between Thai words); spaces at a break stay at the end of
 // their line (they may overhang the width); a run wider than the line breaks between grapheme
-// clusters, as the cluster rule given finds them; CR, LF and CR LF end a line. Widths and both
+// clusters, as the cluster rule given finds them; CR, LF, CR LF and the line and paragraph
+// separators end a line. Widths and both
 // rules come from the functions given, so the wrap can be tested without a font, and it needs no
 // Qt.
 //

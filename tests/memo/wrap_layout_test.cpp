@@ -29,7 +29,7 @@ bool IsSpace(char16_t c)
 
 bool IsBreak(char16_t c)
 {
-    return c == u'\n' || c == u'\r';
+    return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029';
 }
 
 // The rules of a wrap: where lines may break and where clusters end.
@@ -153,6 +153,8 @@ std::u16string RandomWorldPiece(std::mt19937& rng, int maxLength)
         u"\r\n",
         u"\n",
         u"\r",
+        u"\u2028",
+        u"\u2029",
         u"\t",
         u"\u200B",
         u"abc",
