@@ -91,9 +91,7 @@ bool CertainAsciiBoundary(const TextBuffer& text, int64_t pos)
 std::vector<uint8_t> BoundariesAround(const TextBuffer& text, int64_t pos, int64_t& from)
 {
     from = std::max<int64_t>(0, pos - GraphemeContext);
-    while (from > 1 && IsSurrogatePair(text.At(from - 2), text.At(from - 1)) &&
-           text.At(from - 2) == 0xD83C && text.At(from - 1) >= 0xDDE6 &&
-           text.At(from - 1) <= 0xDDFF)
+    while (from > 1 && IsRegionalIndicator(text.At(from - 2), text.At(from - 1)))
         from -= 2;
     if (from > 0 && IsSurrogatePair(text.At(from - 1), text.At(from)))
         --from;

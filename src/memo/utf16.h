@@ -15,6 +15,11 @@ inline bool IsSurrogatePair(char16_t high, char16_t low)
 {
     return IsHighSurrogate(high) && IsLowSurrogate(low);
 }
+// A regional indicator, one half of a flag: they pair up counting from the start of their run.
+inline bool IsRegionalIndicator(char16_t high, char16_t low)
+{
+    return high == 0xD83C && low >= 0xDDE6 && low <= 0xDDFF;
+}
 // CR and LF each end a line and its paragraph; CR LF together end one line. So does U+2029
 // PARAGRAPH SEPARATOR.
 inline bool IsLineBreak(char16_t c)

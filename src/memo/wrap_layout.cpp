@@ -82,6 +82,7 @@ void WrapLayout::ForgetBoundaries() const
 {
     breakWindow_.validTo = 0;
     clusterWindow_.validTo = 0;
+    flagRun_ = {};
 }
 
 void WrapLayout::CheckStarts([[maybe_unused]] int64_t from, [[maybe_unused]] int64_t to) const
@@ -132,6 +133,7 @@ bool WrapLayout::IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule
         if (start < 0) {
             from = std::max<int64_t>(0, pos - 2 * ContextMargin);
             validFrom = from == 0 ? 0 : from + ContextMargin;
+            from = FlagPairStart(from);
         }
         const int64_t size = text_.Size();
         int64_t to = ContextStartAfter(std::min(size, pos + BoundaryChunk));
@@ -147,6 +149,35 @@ bool WrapLayout::IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule
         window.validTo = validTo;
     }
     return window.flags[size_t(pos - window.from)] != 0;
+}
+
+bool WrapLayout::IsFlagHalf(int64_t pos) const
+{
+    return pos >= 0 && pos + 1 < text_.Size() &&
+           IsRegionalIndicator(text_.At(pos), text_.At(pos + 1));
+}
+
+int64_t WrapLayout::FlagPairStart(int64_t pos) const
+{
+    if (pos > 0 && IsSurrogatePair(text_.At(pos - 1), text_.At(pos)))
+        --pos;
+    if (!IsFlagHalf(pos))
+        return pos;
+    // The run's start, found once as the wrap goes through the run: from the run found last
+    // time when pos lies in it or it reaches on to pos.
+    int64_t start = pos;
+    if (flagRun_.start >= 0 && flagRun_.start <= pos && pos < flagRun_.to)
+        start = flagRun_.start;
+    else
+        while (IsFlagHalf(start - 2)) {
+            if (start == flagRun_.to && flagRun_.start >= 0) {
+                start = flagRun_.start;
+                break;
+            }
+            start -= 2;
+        }
+    flagRun_ = {start, pos + 2};
+    return pos - (pos - start) % 4;
 }
 
 // ASCII letters and digits, with '.' or ',' between digits and '-' or '+' before a digit (a
@@ -208,8 +239,8 @@ WrapLayout::Stop WrapLayout::NextStop(int64_t pos, int64_t limit) const
         if (EndsLine(text_.At(i)) || IsBoundary(breakWindow_, lineBreaks_, i))
             return {i, true};
     // A break at the limit itself ends a piece there.
-    const bool broke = limit == size || EndsLine(text_.At(limit)) ||
-                       IsBoundary(breakWindow_, lineBreaks_, limit);
+    const bool broke =
+        limit == size || EndsLine(text_.At(limit)) || IsBoundary(breakWindow_, lineBreaks_, limit);
     return {limit, broke};
 }
 
