@@ -31,10 +31,11 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
     const bool composing = !preedit_.Empty() && line == CaretLine();
     if (!complex && !composing)
         return std::make_shared<const LineGeometry>(measure_, std::move(text), false, WrapWidth());
-    // The paragraph around the line, where the wrap went on from the line before and to the
-    // line after.
+    // The paragraph around the line, where the wrap went on from the line before (or a line
+    // separator ended it) and to the line after.
     LineGeometry::Context context;
-    if (line > 0 && layout_.LineEnd(line - 1) == start) {
+    const bool afterSeparator = start > 0 && IsLineSeparator(text_.At(start - 1));
+    if (line > 0 && (layout_.LineEnd(line - 1) == start || afterSeparator)) {
         qsizetype from = std::max<qsizetype>(layout_.LineStart(line - 1), start - ContextLength);
         if (from > 0 && IsSurrogatePair(text_.At(from - 1), text_.At(from)))
             --from;

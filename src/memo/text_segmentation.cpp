@@ -38,7 +38,8 @@ int TailoredScript(char16_t c)
 // code units, and whether they do depends on text far away. So each run of letters of such a
 // script is asked about alone (joiners inside it belong to it), the rest alone, and each seam
 // between runs with the code point on either side: every answer depends on the text nearby only.
-// Each line is asked about on its own, as Qt's own text layout asks about each paragraph.
+// Each line is asked about on its own, as Qt's own text layout asks about each paragraph; so is
+// each line a line separator ends, whose breaks Qt's rules would make depend on the lines before.
 void FindBoundaries(QTextBoundaryFinder::BoundaryType type, std::u16string_view text,
                     std::vector<uint8_t>& boundaries)
 {
@@ -47,8 +48,8 @@ void FindBoundaries(QTextBoundaryFinder::BoundaryType type, std::u16string_view 
     boundaries.front() = boundaries.back() = 1;
     size_t runStart = 0;
     for (size_t i = 0; i <= size; ++i) {
-        const bool lineBreak = i < size && IsLineBreak(text[i]);
-        if (i < size && i > runStart && !lineBreak && !IsLineBreak(text[i - 1])) {
+        const bool lineBreak = i < size && EndsLine(text[i]);
+        if (i < size && i > runStart && !lineBreak && !EndsLine(text[i - 1])) {
             const bool joiner = text[i] == 0x200C || text[i] == 0x200D;
             if (joiner || TailoredScript(text[i]) == TailoredScript(text[runStart]))
                 continue;
@@ -62,7 +63,7 @@ void FindBoundaries(QTextBoundaryFinder::BoundaryType type, std::u16string_view 
             runStart = i;
             continue;
         }
-        if (i > runStart && !IsLineBreak(text[runStart]))
+        if (i > runStart && !EndsLine(text[runStart]))
             AskQt(type, text.substr(runStart, i - runStart), &boundaries[runStart]);
         if (lineBreak) {
             // Clusters end before a line break, and lines after it; CR LF is one.
@@ -97,9 +98,7 @@ bool CertainAsciiBoundary(const TextBuffer& text, int64_t pos)
 std::vector<uint8_t> BoundariesAround(const TextBuffer& text, int64_t pos, int64_t& from)
 {
     from = std::max<int64_t>(0, pos - GraphemeContext);
-    while (from > 1 && IsSurrogatePair(text.At(from - 2), text.At(from - 1)) &&
-           text.At(from - 2) == 0xD83C && text.At(from - 1) >= 0xDDE6 &&
-           text.At(from - 1) <= 0xDDFF)
+    while (from > 1 && IsRegionalIndicator(text.At(from - 2), text.At(from - 1)))
         from -= 2;
     if (from > 0 && IsSurrogatePair(text.At(from - 1), text.At(from)))
         --from;

@@ -57,10 +57,11 @@ int64_t WrapLayout::LineEnd(int64_t line) const
 {
     int64_t end = LineLimit(line);
     const int64_t start = LineStart(line);
-    if (end > start && text_.At(end - 1) == u'\n')
+    if (end > start && EndsLine(text_.At(end - 1))) {
         --end;
-    if (end > start && text_.At(end - 1) == u'\r')
-        --end;
+        if (text_.At(end) == u'\n' && end > start && text_.At(end - 1) == u'\r')
+            --end;
+    }
     return end;
 }
 
@@ -81,6 +82,7 @@ void WrapLayout::ForgetBoundaries() const
 {
     breakWindow_.validTo = 0;
     clusterWindow_.validTo = 0;
+    flagRun_ = {};
 }
 
 void WrapLayout::CheckStarts([[maybe_unused]] int64_t from, [[maybe_unused]] int64_t to) const
@@ -98,7 +100,7 @@ bool WrapLayout::IsContextStart(int64_t pos) const
     if (pos <= 0 || pos >= text_.Size())
         return true;
     const char16_t before = text_.At(pos - 1), at = text_.At(pos);
-    return IsLineBreak(before) || IsLineBreak(at) || (IsWrapSpace(before) && !IsWrapSpace(at));
+    return EndsLine(before) || EndsLine(at) || (IsWrapSpace(before) && !IsWrapSpace(at));
 }
 
 int64_t WrapLayout::ContextStartBefore(int64_t pos) const
@@ -131,6 +133,7 @@ bool WrapLayout::IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule
         if (start < 0) {
             from = std::max<int64_t>(0, pos - 2 * ContextMargin);
             validFrom = from == 0 ? 0 : from + ContextMargin;
+            from = FlagPairStart(from);
         }
         const int64_t size = text_.Size();
         int64_t to = ContextStartAfter(std::min(size, pos + BoundaryChunk));
@@ -148,6 +151,35 @@ bool WrapLayout::IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule
     return window.flags[size_t(pos - window.from)] != 0;
 }
 
+bool WrapLayout::IsFlagHalf(int64_t pos) const
+{
+    return pos >= 0 && pos + 1 < text_.Size() &&
+           IsRegionalIndicator(text_.At(pos), text_.At(pos + 1));
+}
+
+int64_t WrapLayout::FlagPairStart(int64_t pos) const
+{
+    if (pos > 0 && IsSurrogatePair(text_.At(pos - 1), text_.At(pos)))
+        --pos;
+    if (!IsFlagHalf(pos))
+        return pos;
+    // The run's start, found once as the wrap goes through the run: from the run found last
+    // time when pos lies in it or it reaches on to pos.
+    int64_t start = pos;
+    if (flagRun_.start >= 0 && flagRun_.start <= pos && pos < flagRun_.to)
+        start = flagRun_.start;
+    else
+        while (IsFlagHalf(start - 2)) {
+            if (start == flagRun_.to && flagRun_.start >= 0) {
+                start = flagRun_.start;
+                break;
+            }
+            start -= 2;
+        }
+    flagRun_ = {start, pos + 2};
+    return pos - (pos - start) % 4;
+}
+
 // ASCII letters and digits, with '.' or ',' between digits and '-' or '+' before a digit (a
 // number's sign or exponent): the line-breaking rules allow no break inside such a word. After
 // spaces a line may always break. Scanned over one view of the text, since the print's long
@@ -161,7 +193,7 @@ WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
     const size_t n = size_t(limit - pos);
     const bool afterSpace = pos > 0 && IsWrapSpace(text_.At(pos - 1));
     // Spaces start a segment only at a line's start.
-    if (IsWrapSpace(t[0]) && pos > 0 && !IsLineBreak(text_.At(pos - 1)))
+    if (IsWrapSpace(t[0]) && pos > 0 && !EndsLine(text_.At(pos - 1)))
         return {-1, false};
     const auto digitAfter = [&t](size_t k) { return k + 1 < t.size() && IsDigit(t[k + 1]); };
     size_t k = 0;
@@ -169,7 +201,7 @@ WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
         const char16_t c = t[k];
         if (IsAsciiAlnum(c))
             continue;
-        if (IsWrapSpace(c) || IsLineBreak(c))
+        if (IsWrapSpace(c) || EndsLine(c))
             break;
         // A decimal separator between digits in a word after a space; the rules as Qt has them
         // break after it in a number that begins a text, or follows a line break or letters.
@@ -185,7 +217,7 @@ WrapLayout::Stop WrapLayout::PlainStop(int64_t pos, int64_t limit) const
     const int64_t i = pos + int64_t(k);
     if (i >= size)
         return {size, true};
-    if (IsLineBreak(t[k]))
+    if (EndsLine(t[k]))
         return {i, true};
     if (i < limit)
         return {i, true};
@@ -204,11 +236,11 @@ WrapLayout::Stop WrapLayout::NextStop(int64_t pos, int64_t limit) const
     if (const Stop plain = PlainStop(pos, limit); plain.pos >= 0)
         return plain;
     for (int64_t i = pos + 1; i < limit; ++i)
-        if (IsLineBreak(text_.At(i)) || IsBoundary(breakWindow_, lineBreaks_, i))
+        if (EndsLine(text_.At(i)) || IsBoundary(breakWindow_, lineBreaks_, i))
             return {i, true};
     // A break at the limit itself ends a piece there.
-    const bool broke = limit == size || IsLineBreak(text_.At(limit)) ||
-                       IsBoundary(breakWindow_, lineBreaks_, limit);
+    const bool broke =
+        limit == size || EndsLine(text_.At(limit)) || IsBoundary(breakWindow_, lineBreaks_, limit);
     return {limit, broke};
 }
 
@@ -295,7 +327,7 @@ int64_t WrapLayout::WrapLine(Cursor c) const
     while (c.pos < size) {
         tail_ = c;
         const char16_t ch = text_.At(c.pos);
-        if (IsLineBreak(ch)) {
+        if (EndsLine(ch)) {
             if (ch == u'\r' && c.pos + 1 < size && text_.At(c.pos + 1) == u'\n')
                 return c.pos + 2;
             return c.pos + 1;

@@ -14,7 +14,8 @@
 // line-breaking rule given allows (the Unicode rules in the control: after spaces, between
 // ideographs, after a zero-width space, between Thai words); spaces at a break stay at the end of
 // their line (they may overhang the width); a run wider than the line breaks between grapheme
-// clusters, as the cluster rule given finds them; CR, LF and CR LF end a line. Widths and both
+// clusters, as the cluster rule given finds them; CR, LF, CR LF and the line and paragraph
+// separators end a line. Widths and both
 // rules come from the functions given, so the wrap can be tested without a font, and it needs no
 // Qt.
 //
@@ -124,6 +125,11 @@ class WrapLayout
     int64_t ContextStartBefore(int64_t pos) const;
     int64_t ContextStartAfter(int64_t pos) const;
     bool IsBoundary(BoundaryWindow& window, const BoundaryFunction& rule, int64_t pos) const;
+    // Whether a regional indicator (half a flag) starts at pos.
+    bool IsFlagHalf(int64_t pos) const;
+    // A window of the rules that would begin at pos begins here instead: not inside a surrogate
+    // pair, and inside a run of regional indicators at the start of a flag, however long the run.
+    int64_t FlagPairStart(int64_t pos) const;
     // The segment at pos, which starts x into its line. One longer than WholeWordLimit units is
     // measured only until it reaches past limitX; then its end is where measuring stopped.
     Segment MeasureSegment(int64_t pos, double x, double limitX) const;
@@ -163,4 +169,11 @@ class WrapLayout
     mutable std::u16string plainScratch_;
     mutable BoundaryWindow breakWindow_;
     mutable BoundaryWindow clusterWindow_;
+    // The run of regional indicators FlagPairStart found last: [start, to) holds only them.
+    struct FlagRun
+    {
+        int64_t start = -1;
+        int64_t to = -1;
+    };
+    mutable FlagRun flagRun_;
 };

@@ -127,6 +127,10 @@ const Case Cases[] = {
          QStringLiteral(u"\nabc שלום def ").repeated(3)},
     {"Arabic over several lines",
      QString(QStringLiteral(u"السلام عليكم ورحمة الله ")).repeated(15)},
+    {"a line separator", QStringLiteral(u"abc\u2028def ghi\u2028\u2028x")},
+    {"a paragraph separator", QStringLiteral(u"abc\u2029def ghi")},
+    {"a line separator in a right-to-left paragraph",
+     QStringLiteral(u"שלום\u2028abc עולם\u2028123")},
 };
 
 TEST_F(StockGeometryTest, CharactersStandWhereTheStockControlPutsThem)
@@ -141,7 +145,10 @@ TEST_F(StockGeometryTest, CharactersStandWhereTheStockControlPutsThem)
             // beyond its edge, where both controls hide them differently.
             const bool hangs =
                 std::binary_search(starts.begin(), starts.end(), pos + 1) && c.text[pos] == u' ';
-            if (c.text[pos].isLowSurrogate() || c.text[pos] == u'\n' || hangs)
+            const QChar::Category category = c.text[pos].category();
+            const bool ends = c.text[pos] == u'\n' || category == QChar::Separator_Line ||
+                              category == QChar::Separator_Paragraph;
+            if (c.text[pos].isLowSurrogate() || ends || hangs)
                 continue;
             const QRect ours = memo.CharacterRect(pos);
             const auto [left, right] = StockBox(pos);
@@ -183,11 +190,48 @@ TEST_F(StockGeometryTest, AClickLandsWhereTheStockControlPutsIt)
                 const bool atWrap = std::binary_search(starts.begin(), starts.end(), ours);
                 if (atWrap && theirs == ours - 1 && c.text[theirs].isSpace())
                     continue;
+                // Left of a right-to-left line that ends with a line separator, the stock control
+                // answers the place after the separator, on the next line; ours the line's end.
+                if (theirs == ours + 1 && c.text[ours] == QChar::LineSeparator &&
+                    x < memo.CharacterRect(ours).left())
+                    continue;
                 if (ours != theirs && ++differ <= 3)
                     ADD_FAILURE() << "click at " << x << "," << y << ": " << ours << " against "
                                   << theirs;
             }
         }
+    }
+}
+
+TEST_F(StockGeometryTest, ADragOverLineSeparatorsSelectsAsInTheStockControl)
+{
+    // From inside each character to inside each other one, on the lines a separator ends.
+    SetBoth(QStringLiteral(u"abc\u2028def ghi\u2028\u2028xyz"));
+    const auto drag = [](QWidget* view, QPoint from, QPoint to) {
+        const auto send = [view](QEvent::Type type, QPoint p) {
+            QMouseEvent e(type, p, view->mapToGlobal(p), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+            QCoreApplication::sendEvent(view, &e);
+        };
+        send(QEvent::MouseButtonPress, from);
+        send(QEvent::MouseMove, to);
+        send(QEvent::MouseButtonRelease, to);
+        HandleEventsFor(5);
+    };
+    const auto stockPoint = [this](qsizetype pos) {
+        QTextCursor cursor(stock.document());
+        cursor.setPosition(int(pos));
+        return stock.cursorRect(cursor).center() + QPoint(2, 0);
+    };
+    for (const auto& [from, to] : {std::pair{1, 6}, std::pair{9, 1}, std::pair{5, 14}}) {
+        // No selection to press on, which would start to drag the selected text away.
+        memo.SetSelStart(0);
+        stock.setTextCursor(QTextCursor(stock.document()));
+        drag(memo.viewport(), memo.CharacterRect(from).center(), memo.CharacterRect(to).center());
+        drag(stock.viewport(), stockPoint(from), stockPoint(to));
+        const QTextCursor theirs = stock.textCursor();
+        EXPECT_EQ(memo.SelStart(), std::min(theirs.anchor(), theirs.position())) << from;
+        EXPECT_EQ(memo.CaretPosition(), theirs.position()) << from;
     }
 }
 

@@ -103,6 +103,8 @@ const Case Cases[] = {
             6),
      QStringLiteral(u"\u0F56\u0F66\u0F92\u0FB2\u0F74\u0F56\u0F66\u0F0B "), 3.5},
     {"CR LF", QStringLiteral(u"ab\r\ncd\r\n\r\nef"), QStringLiteral(u"abcdefgh"), 3.5},
+    {"line and paragraph separators", QStringLiteral(u"ab cd\u2028ef\u2028\u2028gh\u2029ij kl"),
+     QStringLiteral(u"abcdefgh"), 3.5},
 };
 
 class StockControlKeysTest : public testing::TestWithParam<Case>
@@ -300,8 +302,11 @@ TEST_P(StockControlKeysTest, DeleteAndBackspace)
     for (Key(&stock, Qt::Key_Right); offsets.Ours(stock.textCursor().position()) != stops.back();
          Key(&stock, Qt::Key_Right))
         stops.push_back(offsets.Ours(stock.textCursor().position()));
+    // As the stock control gives its text: each line or paragraph separator a LF.
     const auto plain = [](QString s) {
-        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QChar::LineSeparator, u'\n')
+            .replace(QChar::ParagraphSeparator, u'\n');
     };
     for (const int key : {Qt::Key_Delete, Qt::Key_Backspace})
         for (qsizetype pos : stops) {
@@ -336,7 +341,8 @@ TEST_P(StockControlKeysTest, DoubleClickSelections)
     for (size_t i = 0; i + 1 < stops.size(); ++i) {
         // Inside the cluster that starts at the stop, unless it is a line break.
         const qsizetype pos = stops[i];
-        if (C().text[pos] == u'\r' || C().text[pos] == u'\n')
+        if (C().text[pos] == u'\r' || C().text[pos] == u'\n' ||
+            C().text[pos] == QChar::ParagraphSeparator)
             continue;
         QTextCursor c = stock.textCursor();
         c.setPosition(offsets.Stock(pos));

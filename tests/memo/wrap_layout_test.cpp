@@ -29,7 +29,7 @@ bool IsSpace(char16_t c)
 
 bool IsBreak(char16_t c)
 {
-    return c == u'\n' || c == u'\r';
+    return c == u'\n' || c == u'\r' || c == u'\u2028' || c == u'\u2029';
 }
 
 // The rules of a wrap: where lines may break and where clusters end.
@@ -153,6 +153,8 @@ std::u16string RandomWorldPiece(std::mt19937& rng, int maxLength)
         u"\r\n",
         u"\n",
         u"\r",
+        u"\u2028",
+        u"\u2029",
         u"\t",
         u"\u200B",
         u"abc",
@@ -356,6 +358,33 @@ TEST(WrapLayout, AVeryLongWordIsMeasuredOnlyAsFarAsEachLineReaches)
     layout.SetWidth(400);
     EXPECT_EQ(Starts(layout), WrapFromScratch(text, 400, QtRules));
     EXPECT_LT(measured, 10 * int64_t(text.size()));
+}
+
+TEST(WrapLayout, FlagsInARunLongerThanTheRulesContextStayWhole)
+{
+    // Regional indicators pair up into flags from the start of their run: a wrap that asks the
+    // rules about a window inside the run must pair them as over the whole text.
+    std::u16string text;
+    for (int i = 0; i < 840; ++i)
+        text += i % 3 == 0 ? u"\U0001F1EB\U0001F1EE" : u"\U0001F1E9\U0001F1EA";
+    TextBuffer buffer;
+    buffer.Assign(text);
+    WrapLayout layout(buffer, TestWidth, FindLineBreaks, FindGraphemeBoundaries);
+    layout.SetWidth(300);
+    const std::vector<int64_t> starts = Starts(layout);
+    EXPECT_GT(starts.size(), 10u);
+    EXPECT_EQ(starts, WrapFromScratch(text, 300, QtRules));
+    for (int64_t start : starts)
+        EXPECT_EQ(start % 4, 0) << start;
+    // And after a flag pasted inside the run, and one half of one deleted.
+    buffer.Insert(2000, u"\U0001F1EB\U0001F1EE");
+    layout.Edited(2000, 0, 4);
+    text.insert(2000, u"\U0001F1EB\U0001F1EE");
+    EXPECT_EQ(Starts(layout), WrapFromScratch(text, 300, QtRules));
+    buffer.Erase(10, 2);
+    layout.Edited(10, 2, 0);
+    text.erase(10, 2);
+    EXPECT_EQ(Starts(layout), WrapFromScratch(text, 300, QtRules));
 }
 
 TEST(WrapLayout, ARunLongerThanTheWrapMeasuresWholeBreaksWhereTheRulesSay)
