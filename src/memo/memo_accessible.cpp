@@ -1,5 +1,6 @@
 #include "memo/memo_accessible.h"
 
+#include "memo/caret_moves.h"
 #include "memo/memo_edit.h"
 #include "memo/utf16_qt.h"
 
@@ -78,35 +79,40 @@ class MemoAccessible : public QAccessibleWidget,
         return int(Memo()->PositionAt(Memo()->viewport()->mapFromGlobal(point)));
     }
     void scrollToSubstring(int start, int) override { Memo()->ScrollToPosition(start); }
-    // Lines are the wrapped lines on screen, as a screen reader reads them one by one; Qt's own
-    // answer would be the whole text, which a print makes one line of 440 thousand characters.
-    // Other units are Qt's.
+    // Every unit is answered here, from the segmentation the caret moves by; Qt's own answers
+    // never return at some offsets. Lines are the wrapped lines on screen, as a screen reader
+    // reads them one by one (Qt's would be the whole text, which a print makes one line of 440
+    // thousand characters). An offset of -1 stands for the length, -2 for the caret; one outside
+    // the text, and a unit that is not there, give an empty text from -1 to -1.
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                          int* end) const override
     {
-        if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
-        return Line(Memo()->LineRangeAt(offset), start, end);
+        const qsizetype pos = Position(offset);
+        if (pos < 0 || (boundary == QAccessible::CharBoundary && pos == Memo()->Length()))
+            return None(start, end);
+        return Answer(UnitAt(pos, boundary), start, end);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                              int* end) const override
     {
-        if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end);
-        const qsizetype lineStart = Memo()->LineRangeAt(offset).first;
-        if (lineStart == 0)
-            return NoLine(start, end);
-        return Line(Memo()->LineRangeAt(lineStart - 1), start, end);
+        const qsizetype pos = Position(offset);
+        if (pos < 0 || boundary == QAccessible::NoBoundary)
+            return None(start, end);
+        const qsizetype unitStart = UnitAt(pos, boundary).from;
+        if (unitStart == 0)
+            return None(start, end);
+        return Answer(UnitAt(unitStart - 1, boundary), start, end);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
                             int* end) const override
     {
-        if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end);
-        const qsizetype lineLimit = Memo()->LineRangeAt(offset).second;
-        if (lineLimit >= Memo()->Length())
-            return NoLine(start, end);
-        return Line(Memo()->LineRangeAt(lineLimit), start, end);
+        const qsizetype pos = Position(offset);
+        if (pos < 0 || boundary == QAccessible::NoBoundary)
+            return None(start, end);
+        const qsizetype unitEnd = UnitAt(pos, boundary).to;
+        if (unitEnd >= Memo()->Length())
+            return None(start, end);
+        return Answer(UnitAt(unitEnd, boundary), start, end);
     }
     QString attributes(int offset, int* start, int* end) const override
     {
@@ -126,13 +132,45 @@ class MemoAccessible : public QAccessibleWidget,
 
   private:
     MemoEdit* Memo() const { return static_cast<MemoEdit*>(widget()); }
-    QString Line(std::pair<qsizetype, qsizetype> range, int* start, int* end) const
+    // The position an offset stands for, or -1 outside the text.
+    qsizetype Position(int offset) const
     {
-        *start = int(range.first);
-        *end = int(range.second);
-        return Memo()->TextRange(range.first, range.second);
+        const qsizetype length = Memo()->Length();
+        if (offset == -2)
+            return Memo()->CaretPosition();
+        if (offset == -1)
+            return length;
+        return offset >= 0 && offset <= length ? offset : -1;
     }
-    static QString NoLine(int* start, int* end)
+    // The unit of that kind that holds pos, 0 <= pos <= length.
+    TextSpan UnitAt(qsizetype pos, QAccessible::TextBoundaryType boundary) const
+    {
+        const TextBuffer& text = Memo()->Content();
+        switch (boundary) {
+        case QAccessible::CharBoundary:
+            return CharacterAt(text, pos);
+        case QAccessible::WordBoundary:
+            return WordUnitAt(text, pos);
+        case QAccessible::SentenceBoundary:
+            return SentenceAt(text, pos);
+        case QAccessible::ParagraphBoundary:
+            return ParagraphAt(text, pos);
+        case QAccessible::LineBoundary: {
+            const auto [from, to] = Memo()->LineRangeAt(pos);
+            return {from, to};
+        }
+        case QAccessible::NoBoundary:
+            break;
+        }
+        return {0, text.Size()};
+    }
+    QString Answer(TextSpan unit, int* start, int* end) const
+    {
+        *start = int(unit.from);
+        *end = int(unit.to);
+        return Memo()->TextRange(unit.from, unit.to);
+    }
+    static QString None(int* start, int* end)
     {
         *start = *end = -1;
         return {};

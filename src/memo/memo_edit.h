@@ -97,6 +97,8 @@ class MemoEdit : public QAbstractScrollArea
     std::pair<qsizetype, qsizetype> LineRangeAt(qsizetype pos) const;
     qsizetype PositionAt(QPoint viewportPoint) const;
     void ScrollToPosition(qsizetype pos);
+    // The text itself, read-only, for the units its accessibility adapter reads it by.
+    const TextBuffer& Content() const { return text_; }
 
   signals:
     void TextChanged();
