@@ -60,13 +60,11 @@ class MemoAccessible : public QAccessibleWidget,
     }
     void setSelection(int index, int start, int end) override
     {
-        if (index != 0)
-            return;
-        Memo()->SetSelStart(start);
-        Memo()->SetSelLength(end - start);
+        if (index == 0)
+            Select(start, end);
     }
     int cursorPosition() const override { return int(Memo()->CaretPosition()); }
-    void setCursorPosition(int position) override { Memo()->SetSelStart(position); }
+    void setCursorPosition(int position) override { Memo()->SetSelStart(Stop(position)); }
     QString text(int start, int end) const override { return Memo()->TextRange(start, end); }
     int characterCount() const override { return int(Memo()->Length()); }
     QRect characterRect(int offset) const override
@@ -125,13 +123,20 @@ class MemoAccessible : public QAccessibleWidget,
     void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
     void replaceText(int start, int end, const QString& text) override
     {
-        Memo()->SetSelStart(start);
-        Memo()->SetSelLength(end - start);
+        Select(start, end);
         Memo()->InsertText(text);
     }
 
   private:
     MemoEdit* Memo() const { return static_cast<MemoEdit*>(widget()); }
+    // Where the caret stops nearest to an offset a client gives, as a click there would put it:
+    // never inside a cluster, where typing would split a surrogate pair.
+    qsizetype Stop(int offset) const
+    {
+        return NearestCaretStop(Memo()->Content(),
+                                std::clamp<qsizetype>(offset, 0, Memo()->Length()));
+    }
+    void Select(int start, int end) { Memo()->Select(Stop(start), Stop(end)); }
     // The position an offset stands for, or -1 outside the text.
     qsizetype Position(int offset) const
     {

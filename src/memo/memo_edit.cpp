@@ -326,6 +326,11 @@ void MemoEdit::SetSelLength(qsizetype length)
     SetSelection(SelStart(), SelStart() + length, Reveal::Caret);
 }
 
+void MemoEdit::Select(qsizetype anchor, qsizetype caret)
+{
+    SetSelection(anchor, caret, Reveal::Caret);
+}
+
 void MemoEdit::SelectAll()
 {
     SetSelection(0, Length(), Reveal::Caret);

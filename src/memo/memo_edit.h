@@ -69,6 +69,9 @@ class MemoEdit : public QAbstractScrollArea
     void SetSelStart(qsizetype start);
     // Extends the selection from its start, puts the caret at its end and scrolls it into view.
     void SetSelLength(qsizetype length);
+    // Selects from anchor to caret, either of which may come first, in one change; reveals the
+    // caret.
+    void Select(qsizetype anchor, qsizetype caret);
     qsizetype SelStart() const;
     qsizetype SelLength() const;
     qsizetype CaretPosition() const;

@@ -218,3 +218,37 @@ TEST_F(MemoAccessibleTest, SentencesAndParagraphs)
     EXPECT_EQ(texts(QAccessible::ParagraphBoundary), QStringList({"ab \n", "\n", " cd\n"}));
     EXPECT_EQ(texts(QAccessible::SentenceBoundary), QStringList({"ab \n", "\n", " cd\n"}));
 }
+
+// A client's offset inside a cluster stands for the nearest place the caret can stop, as a click
+// there would (the one before on a tie): typing or inserting there keeps a surrogate pair whole.
+TEST_F(MemoAccessibleTest, OffsetsInsideAClusterGoToTheNearestCaretStop)
+{
+    memo.setFocus();
+    // a, a surrogate pair at 1-2, b, a space, e with two marks at 5-7, x.
+    const QString text = ToQString(u"a\U0001F600b e\u0301\u0302x");
+    const struct
+    {
+        int offset, stop;
+    } cases[] = {{2, 1}, {6, 5}, {7, 8}, {3, 3}, {-5, 0}, {99, 9}};
+    for (const auto& c : cases) {
+        memo.SetText(text);
+        Text()->setCursorPosition(c.offset);
+        EXPECT_EQ(Text()->cursorPosition(), c.stop) << c.offset;
+        Type(QStringLiteral("z"));
+        EXPECT_TRUE(memo.Text().isValidUtf16()) << c.offset;
+        EXPECT_EQ(memo.Text(), QString(text).insert(c.stop, 'z')) << c.offset;
+    }
+
+    memo.SetText(text);
+    Text()->setSelection(0, 7, 2);
+    EXPECT_EQ(memo.SelStart(), 1);
+    EXPECT_EQ(memo.SelLength(), 7);
+    EXPECT_EQ(memo.CaretPosition(), 1);
+    QAccessibleEditableTextInterface* editable =
+        QAccessible::queryAccessibleInterface(&memo)->editableTextInterface();
+    ASSERT_NE(editable, nullptr);
+    editable->insertText(2, QStringLiteral("z"));
+    EXPECT_EQ(memo.Text(), ToQString(u"az\U0001F600b e\u0301\u0302x"));
+    editable->deleteText(3, 4);
+    EXPECT_EQ(memo.Text(), ToQString(u"azb e\u0301\u0302x"));
+}
