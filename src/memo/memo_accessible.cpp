@@ -112,9 +112,15 @@ class MemoAccessible : public QAccessibleWidget,
             return None(start, end);
         return Answer(UnitAt(unitEnd, boundary), start, end);
     }
+    // The whole text has one set of attributes, so every offset in it lies in one run from its
+    // start to its end. A run of nothing at each offset would cost a screen reader one call a
+    // character, and Orca joins such runs into one that stops a character short of the line.
     QString attributes(int offset, int* start, int* end) const override
     {
-        *start = *end = offset;
+        if (Position(offset) < 0)
+            return None(start, end);
+        *start = 0;
+        *end = int(Memo()->Length());
         return {};
     }
 

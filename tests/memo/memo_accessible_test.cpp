@@ -252,3 +252,19 @@ TEST_F(MemoAccessibleTest, OffsetsInsideAClusterGoToTheNearestCaretStop)
     editable->deleteText(3, 4);
     EXPECT_EQ(memo.Text(), ToQString(u"azb e\u0301\u0302x"));
 }
+
+// One run of attributes holds the whole text, at every offset in it; outside it there is none.
+TEST_F(MemoAccessibleTest, TheWholeTextIsOneRunOfAttributes)
+{
+    for (std::u16string_view text : Texts) {
+        memo.SetText(ToQString(text));
+        const int length = int(memo.Length());
+        for (int offset = -3; offset <= length + 1; ++offset) {
+            int start = -9, end = -9;
+            EXPECT_TRUE(Text()->attributes(offset, &start, &end).isEmpty());
+            const bool inside = offset >= -2 && offset <= length;
+            EXPECT_EQ(std::pair(start, end), inside ? std::pair(0, length) : std::pair(-1, -1))
+                << memo.Text().toStdString() << ' ' << offset;
+        }
+    }
+}
