@@ -243,12 +243,21 @@ void ReceiveAccessibilityNotices(AccessibilityReceiver receiver)
     receiverForTests = receiver;
 }
 
-void AnnounceCaret(QObject* memo, qsizetype caret)
+void AnnounceSelection(QObject* memo, qsizetype oldAnchor, qsizetype oldCaret, qsizetype anchor,
+                       qsizetype caret)
 {
     if (!AccessibilityListens())
         return;
-    QAccessibleTextCursorEvent event(memo, int(caret));
-    Send(event);
+    if (caret != oldCaret) {
+        QAccessibleTextCursorEvent event(memo, int(caret));
+        Send(event);
+    }
+    const auto [oldStart, oldEnd] = std::minmax(oldAnchor, oldCaret);
+    const auto [start, end] = std::minmax(anchor, caret);
+    if ((start != oldStart || end != oldEnd) && (start < end || oldStart < oldEnd)) {
+        QAccessibleTextSelectionEvent event(memo, int(start), int(end));
+        Send(event);
+    }
 }
 
 void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,

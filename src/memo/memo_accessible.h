@@ -18,7 +18,11 @@ bool AccessibilityListens();
 // technology is active; null gives them back to Qt. For tests, which have none.
 using AccessibilityReceiver = void (*)(QAccessibleEvent* notice);
 void ReceiveAccessibilityNotices(AccessibilityReceiver receiver);
-void AnnounceCaret(QObject* memo, qsizetype caret);
+// The selection went from [oldAnchor, oldCaret] to [anchor, caret] (either end may come first):
+// tells that the caret moved, if it did, and that the selected range changed, if it did and was
+// or is not empty.
+void AnnounceSelection(QObject* memo, qsizetype oldAnchor, qsizetype oldCaret, qsizetype anchor,
+                       qsizetype caret);
 // [pos, pos + removed) held removed and now holds inserted.
 void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
                   std::u16string_view inserted);

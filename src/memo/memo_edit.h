@@ -136,12 +136,11 @@ class MemoEdit : public QAbstractScrollArea
     // Replaces the whole text without the equality shortcut.
     void ReplaceAll(std::u16string_view text);
     // Replaces [pos, pos + removed) by text as a user edit; false when over capacity or
-    // read-only. Every user edit other than undo and redo ends here.
+    // read-only. Every user edit other than undo and redo ends here. Each change of the text
+    // tells accessibility of it, then places the selection, then emits TextChanged.
     bool ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind);
     bool InsertAtCaret(QStringView text, EditKind kind);
     void ApplyStep(const EditStep& step, bool undo);
-    // Every change of the text ends here: accessibility is told, then TextChanged is emitted.
-    void TextWasChanged(qsizetype pos, std::u16string_view removed, std::u16string_view inserted);
     // Emits TextChanged, at no cost while nothing is connected to it.
     void EmitTextChanged();
     // Tells accessibility the text appended since it was last told. Appends are announced at the
@@ -153,9 +152,13 @@ class MemoEdit : public QAbstractScrollArea
 
     // --- selection and caret (memo_edit.cpp) ---
     qsizetype SelEnd() const;
+    // The one place the selection model changes: places both ends and tells accessibility what
+    // moved, the caret, the selected range or both, if anything did. An edit calls it after its
+    // notice of the text, so every notice names a place in the text a listener already has.
+    void PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd = false);
     // The one way the selection changes other than by an edit: clamps both ends, forgets the
-    // caret's column and ends a run of typing, reveals the caret if asked, tells accessibility
-    // and repaints. atLineEnd shows a caret at a wrap at the end of the line before.
+    // caret's column and ends a run of typing, reveals the caret if asked and repaints. atLineEnd
+    // shows a caret at a wrap at the end of the line before.
     void SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd = false);
     // Moves the caret, extending the selection or collapsing it there; reveals the caret.
     void SetCaret(qsizetype pos, bool select, bool atLineEnd = false);

@@ -2,7 +2,9 @@
 // process: the units it reads by at every offset, held against the caret's own moves.
 #include "memo_fixture.h"
 
+#include "memo/memo_accessible.h"
 #include "memo/utf16_qt.h"
+#include "qt_print.h"
 
 #include <QAccessible>
 
@@ -23,9 +25,9 @@ struct Unit
     bool operator==(const Unit&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Unit& u)
+void PrintTo(const Unit& u, std::ostream* out)
 {
-    return out << '"' << u.text.toStdString() << "\" [" << u.start << ", " << u.end << ')';
+    *out << '"' << u.text.toStdString() << "\" [" << u.start << ", " << u.end << ')';
 }
 
 const Unit None{};
@@ -51,19 +53,19 @@ class MemoAccessibleTest : public MemoEditTest
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&memo);
         return iface ? iface->textInterface() : nullptr;
     }
-    Unit At(int offset, Boundary b)
+    Unit UnitAt(int offset, Boundary b)
     {
         Unit u;
         u.text = Text()->textAtOffset(offset, b, &u.start, &u.end);
         return u;
     }
-    Unit Before(int offset, Boundary b)
+    Unit UnitBefore(int offset, Boundary b)
     {
         Unit u;
         u.text = Text()->textBeforeOffset(offset, b, &u.start, &u.end);
         return u;
     }
-    Unit After(int offset, Boundary b)
+    Unit UnitAfter(int offset, Boundary b)
     {
         Unit u;
         u.text = Text()->textAfterOffset(offset, b, &u.start, &u.end);
@@ -72,9 +74,9 @@ class MemoAccessibleTest : public MemoEditTest
     // The units of a kind in order, walked from the text's start by the units after.
     std::vector<Unit> Chain(Boundary b)
     {
-        std::vector<Unit> chain{At(0, b)};
+        std::vector<Unit> chain{UnitAt(0, b)};
         while (chain.size() <= size_t(memo.Length()) && chain.back().end < memo.Length())
-            chain.push_back(After(chain.back().start, b));
+            chain.push_back(UnitAfter(chain.back().start, b));
         return chain;
     }
     // Where the caret stops going right from the text's start by key, the start included.
@@ -131,9 +133,9 @@ TEST_F(MemoAccessibleTest, EveryUnitAtEveryOffsetIsAPieceOfTheText)
                 const Unit before = i == 0 || none ? None : chain[i - 1];
                 const Unit after = i + 1 == chain.size() || none ? None : chain[i + 1];
                 for (int offset = u.start; offset < u.end; ++offset) {
-                    EXPECT_EQ(At(offset, b), u) << offset;
-                    EXPECT_EQ(Before(offset, b), before) << offset;
-                    EXPECT_EQ(After(offset, b), after) << offset;
+                    EXPECT_EQ(UnitAt(offset, b), u) << offset;
+                    EXPECT_EQ(UnitBefore(offset, b), before) << offset;
+                    EXPECT_EQ(UnitAfter(offset, b), after) << offset;
                 }
             }
             if (length > 0) {
@@ -156,22 +158,22 @@ TEST_F(MemoAccessibleTest, EveryUnitAtEveryOffsetIsAPieceOfTheText)
                 beforeLast = *(chain.end() - 2);
             }
             for (int end : {length, -1}) {
-                EXPECT_EQ(At(end, b), last);
-                EXPECT_EQ(Before(end, b), beforeLast);
-                EXPECT_EQ(After(end, b), None);
+                EXPECT_EQ(UnitAt(end, b), last);
+                EXPECT_EQ(UnitBefore(end, b), beforeLast);
+                EXPECT_EQ(UnitAfter(end, b), None);
             }
             // Outside the text, nothing.
             for (int outside : {-3, length + 1}) {
-                EXPECT_EQ(At(outside, b), None);
-                EXPECT_EQ(Before(outside, b), None);
-                EXPECT_EQ(After(outside, b), None);
+                EXPECT_EQ(UnitAt(outside, b), None);
+                EXPECT_EQ(UnitBefore(outside, b), None);
+                EXPECT_EQ(UnitAfter(outside, b), None);
             }
             // -2 is the caret.
             memo.SetSelStart(length / 2);
             const int caret = int(memo.CaretPosition());
-            EXPECT_EQ(At(-2, b), At(caret, b));
-            EXPECT_EQ(Before(-2, b), Before(caret, b));
-            EXPECT_EQ(After(-2, b), After(caret, b));
+            EXPECT_EQ(UnitAt(-2, b), UnitAt(caret, b));
+            EXPECT_EQ(UnitBefore(-2, b), UnitBefore(caret, b));
+            EXPECT_EQ(UnitAfter(-2, b), UnitAfter(caret, b));
         }
     }
 }
@@ -194,8 +196,8 @@ TEST_F(MemoAccessibleTest, CharactersAndWordsAreWhatTheCaretStepsOver)
         EXPECT_EQ(words, StopsGoingLeft(Qt::ControlModifier));
     }
     memo.SetText(QStringLiteral(" 1 -25 345 456"));
-    EXPECT_EQ(At(3, QAccessible::WordBoundary), (Unit{"-25 ", 3, 7}));
-    EXPECT_EQ(At(0, QAccessible::WordBoundary), (Unit{" ", 0, 1}));
+    EXPECT_EQ(UnitAt(3, QAccessible::WordBoundary), (Unit{"-25 ", 3, 7}));
+    EXPECT_EQ(UnitAt(0, QAccessible::WordBoundary), (Unit{" ", 0, 1}));
 }
 
 // Sentences by the Unicode rules inside their paragraphs; paragraphs and (on a control wide
@@ -267,4 +269,122 @@ TEST_F(MemoAccessibleTest, TheWholeTextIsOneRunOfAttributes)
                 << memo.Text().toStdString() << ' ' << offset;
         }
     }
+}
+
+namespace {
+// The notices the control sends, each in a few words, as a screen reader would take them.
+struct NoticeLog
+{
+    NoticeLog()
+    {
+        notices.clear();
+        ReceiveAccessibilityNotices(&Record);
+    }
+    ~NoticeLog() { ReceiveAccessibilityNotices(nullptr); }
+    static void Record(QAccessibleEvent* e)
+    {
+        switch (e->type()) {
+        case QAccessible::TextCaretMoved:
+            notices << QString("caret %1")
+                           .arg(static_cast<QAccessibleTextCursorEvent*>(e)->cursorPosition());
+            break;
+        case QAccessible::TextSelectionChanged: {
+            auto* selection = static_cast<QAccessibleTextSelectionEvent*>(e);
+            notices << QString("selection %1-%2")
+                           .arg(selection->selectionStart())
+                           .arg(selection->selectionEnd());
+            break;
+        }
+        case QAccessible::TextInserted: {
+            auto* insert = static_cast<QAccessibleTextInsertEvent*>(e);
+            notices << QString("insert %1 '%2'")
+                           .arg(insert->changePosition())
+                           .arg(insert->textInserted());
+            break;
+        }
+        case QAccessible::TextRemoved: {
+            auto* remove = static_cast<QAccessibleTextRemoveEvent*>(e);
+            notices << QString("remove %1 '%2'")
+                           .arg(remove->changePosition())
+                           .arg(remove->textRemoved());
+            break;
+        }
+        case QAccessible::TextUpdated: {
+            auto* update = static_cast<QAccessibleTextUpdateEvent*>(e);
+            notices << QString("update %1 '%2' '%3'")
+                           .arg(update->changePosition())
+                           .arg(update->textRemoved(), update->textInserted());
+            break;
+        }
+        default:
+            notices << QString("other %1").arg(e->type());
+        }
+    }
+    // The notices since the last call.
+    static QStringList Take() { return std::exchange(notices, {}); }
+    static inline QStringList notices;
+};
+} // namespace
+
+// Whatever moves the caret or changes the selection, a screen reader hears of it once, after the
+// notice of the text that moved it: keys, clicks, the program's own selection, typing, deleting,
+// undo, and a selection dropped where the caret stands.
+TEST_F(MemoAccessibleTest, EveryMoveOfTheCaretAndEveryChangeOfTheSelectionIsToldOnce)
+{
+    memo.setFocus();
+    const NoticeLog log;
+    memo.SetText(QStringLiteral(" 1 -25 345 456"));
+    EXPECT_EQ(log.Take(), QStringList({"update 0 '' ' 1 -25 345 456'"}));
+    const auto expect = [&](const char* step, const QStringList& notices) {
+        EXPECT_EQ(log.Take(), notices) << step;
+    };
+
+    Key(Qt::Key_Right);
+    expect("right", {"caret 1"});
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    expect("shift+right", {"caret 2", "selection 1-2"});
+    Key(Qt::Key_Right);
+    expect("right drops the selection where the caret stands", {"selection 2-2"});
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    expect("ctrl+right", {"caret 3"});
+    Key(Qt::Key_End, Qt::ControlModifier);
+    expect("ctrl+end", {"caret 14"});
+    Key(Qt::Key_End, Qt::ControlModifier);
+    expect("ctrl+end where the caret is", {});
+
+    // The program selects as Solve does: its start, then its length.
+    memo.SetSelStart(3);
+    memo.SetSelLength(4);
+    expect("the program's selection", {"caret 3", "caret 7", "selection 3-7"});
+    Key(Qt::Key_Right);
+    expect("right after the program's selection", {"selection 7-7"});
+
+    Type(QStringLiteral("x"));
+    expect("typing", {"insert 7 'x'", "caret 8"});
+    Key(Qt::Key_Backspace);
+    expect("backspace", {"remove 7 'x'", "caret 7"});
+    Key(Qt::Key_Delete);
+    expect("delete", {"remove 7 '3'"});
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    expect("undo of delete", {"insert 7 '3'"});
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    expect("undo of backspace", {"insert 7 'x'", "caret 8"});
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    expect("undo of typing", {"remove 7 'x'", "caret 7"});
+
+    Mouse(QEvent::MouseButtonPress, At(11));
+    Mouse(QEvent::MouseButtonRelease, At(11));
+    const int clicked = int(memo.CaretPosition());
+    EXPECT_NE(clicked, 7);
+    expect("click", {QString("caret %1").arg(clicked)});
+    Mouse(QEvent::MouseButtonDblClick, At(11));
+    Mouse(QEvent::MouseButtonRelease, At(11));
+    expect("double-click", {"caret 14", "selection 11-14"});
+    Key(Qt::Key_A, Qt::ControlModifier);
+    expect("select all", {"selection 0-14"});
+    Type(QStringLiteral("y"));
+    expect("typing over the selection",
+           {"remove 0 ' 1 -25 345 456'", "insert 0 'y'", "caret 1", "selection 1-1"});
+    memo.Clear();
+    expect("clear", {"update 0 'y' ''", "caret 0"});
 }
