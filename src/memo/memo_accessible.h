@@ -7,12 +7,9 @@
 class QAccessibleEvent;
 class QObject;
 
-// Registers, once, the accessibility factory that exposes a MemoEdit's text, caret and selection
-// through Qt's text interface.
-void InstallMemoAccessibleFactory();
-
-// The notices a MemoEdit sends to assistive technology, all in one place. Each does nothing while
-// nothing listens; a listener can keep a copy of the text by applying them in order.
+// The notices a MemoEdit sends to assistive technology, all in one place, for any object: this
+// knows nothing of the widget. Each does nothing while nothing listens; a listener can keep a copy
+// of the text by applying them in order.
 bool AccessibilityListens();
 // Hands every notice to receiver instead of to Qt, which passes them on only while assistive
 // technology is active; null gives them back to Qt. For tests, which have none.

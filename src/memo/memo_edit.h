@@ -23,6 +23,10 @@
 
 class QMenu;
 
+// Registers, once, the accessibility factory that exposes a MemoEdit's text, caret and selection
+// through Qt's text interface (memo_edit_accessible.cpp).
+void InstallMemoAccessibleFactory();
+
 // A multi-line, word-wrapping plain-text editor built to stay fast on one very long line that grows
 // by appends. Vertical scroll bar only. Offsets are in UTF-16 code units.
 //
@@ -31,7 +35,8 @@ class QMenu;
 // TextMeasure, and the geometry of each shown line (direction, shaping, x of an offset, offset at
 // an x, painting) from a LineGeometry. The control ties them together and owns scrolling. Its
 // code is spread by concern: memo_edit.cpp (text, edits, selection, clipboard), memo_view.cpp
-// (geometry, scrolling, painting), memo_input.cpp (keys, input method, mouse).
+// (geometry, scrolling, painting), memo_input.cpp (keys, input method, mouse),
+// memo_edit_accessible.cpp (its face to screen readers, which memo_accessible tells of changes).
 class MemoEdit : public QAbstractScrollArea
 {
     Q_OBJECT
