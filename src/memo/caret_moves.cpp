@@ -3,6 +3,10 @@
 #include "memo/text_segmentation.h"
 #include "memo/utf16.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 bool IsCrLf(const TextBuffer& text, int64_t pos)
 {
@@ -95,4 +99,79 @@ TextSpan WordAt(const TextBuffer& text, int64_t pos)
     while (to < size && IsWordChar(text.At(to)))
         ++to;
     return {ClusterAtOrBefore(text, from), ClusterAtOrAfter(text, to)};
+}
+
+int64_t NearestCaretStop(const TextBuffer& text, int64_t pos)
+{
+    if (IsClusterBoundary(text, pos))
+        return std::clamp<int64_t>(pos, 0, text.Size());
+    const int64_t before = PreviousGraphemeBoundary(text, pos);
+    const int64_t after = NextGraphemeBoundary(text, pos);
+    return pos - before <= after - pos ? before : after;
+}
+
+namespace {
+// Where an empty last line begins: at the end of an empty text or of one that ends a line.
+bool EmptyLastLine(const TextBuffer& text, int64_t pos)
+{
+    return pos >= text.Size() && (pos == 0 || IsLineBreak(text.At(pos - 1)));
+}
+} // namespace
+
+TextSpan CharacterAt(const TextBuffer& text, int64_t pos)
+{
+    if (pos >= text.Size())
+        return {text.Size(), text.Size()};
+    const int64_t from = ClusterAtOrBefore(text, pos);
+    return {from, NextGraphemeBoundary(text, from)};
+}
+
+TextSpan WordUnitAt(const TextBuffer& text, int64_t pos)
+{
+    const int64_t size = text.Size();
+    if (EmptyLastLine(text, pos))
+        return {size, size};
+    // The unit ends where a word move to the right from pos stops and begins where a word move to
+    // the left from there stops: pos lies between the two.
+    const int64_t to = pos < size ? WordRight(text, pos) : size;
+    return {std::min(WordLeft(text, to), pos), to};
+}
+
+TextSpan ParagraphAt(const TextBuffer& text, int64_t pos)
+{
+    const int64_t size = text.Size();
+    if (EmptyLastLine(text, pos))
+        return {size, size};
+    pos = std::min(pos, size - 1);
+    // The LF of a CR LF belongs to the line the CR ends.
+    if (IsCrLf(text, pos))
+        --pos;
+    int64_t from = pos;
+    while (from > 0 && !IsLineBreak(text.At(from - 1)))
+        --from;
+    int64_t to = pos;
+    while (to < size && !IsLineBreak(text.At(to)))
+        ++to;
+    if (to < size)
+        to = IsCrLf(text, to + 1) ? to + 2 : to + 1;
+    return {from, to};
+}
+
+TextSpan SentenceAt(const TextBuffer& text, int64_t pos)
+{
+    const TextSpan paragraph = ParagraphAt(text, pos);
+    if (paragraph.from == paragraph.to)
+        return paragraph;
+    std::u16string scratch;
+    std::vector<uint8_t> boundaries;
+    FindSentenceBoundaries(text.View(paragraph.from, paragraph.to - paragraph.from, scratch),
+                           boundaries);
+    // At the text's end, the paragraph's last sentence.
+    const int64_t at = std::min(pos, paragraph.to - 1) - paragraph.from;
+    int64_t from = at, to = at + 1;
+    while (!boundaries[size_t(from)])
+        --from;
+    while (!boundaries[size_t(to)])
+        ++to;
+    return {paragraph.from + from, paragraph.from + to};
 }

@@ -1,160 +1,10 @@
 #include "memo/memo_accessible.h"
 
-#include "memo/memo_edit.h"
 #include "memo/utf16_qt.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 
 #include <algorithm>
-
-namespace {
-class MemoAccessible : public QAccessibleWidget,
-                       public QAccessibleTextInterface,
-                       public QAccessibleEditableTextInterface
-{
-  public:
-    explicit MemoAccessible(MemoEdit* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        if (type == QAccessible::EditableTextInterface && !Memo()->ReadOnly())
-            return static_cast<QAccessibleEditableTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.editable = !Memo()->ReadOnly();
-        s.readOnly = Memo()->ReadOnly();
-        s.multiLine = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return Memo()->Text();
-        return QAccessibleWidget::text(t);
-    }
-
-    // QAccessibleTextInterface
-    void selection(int index, int* start, int* end) const override
-    {
-        *start = *end = 0;
-        if (index == 0 && Memo()->SelLength() > 0) {
-            *start = int(Memo()->SelStart());
-            *end = int(Memo()->SelStart() + Memo()->SelLength());
-        }
-    }
-    int selectionCount() const override { return Memo()->SelLength() > 0 ? 1 : 0; }
-    void addSelection(int start, int end) override { setSelection(0, start, end); }
-    void removeSelection(int index) override
-    {
-        if (index == 0)
-            Memo()->SetSelStart(Memo()->CaretPosition());
-    }
-    void setSelection(int index, int start, int end) override
-    {
-        if (index != 0)
-            return;
-        Memo()->SetSelStart(start);
-        Memo()->SetSelLength(end - start);
-    }
-    int cursorPosition() const override { return int(Memo()->CaretPosition()); }
-    void setCursorPosition(int position) override { Memo()->SetSelStart(position); }
-    QString text(int start, int end) const override { return Memo()->TextRange(start, end); }
-    int characterCount() const override { return int(Memo()->Length()); }
-    QRect characterRect(int offset) const override
-    {
-        const QRect r = Memo()->CharacterRect(offset);
-        return QRect(Memo()->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override
-    {
-        return int(Memo()->PositionAt(Memo()->viewport()->mapFromGlobal(point)));
-    }
-    void scrollToSubstring(int start, int) override { Memo()->ScrollToPosition(start); }
-    // Lines are the wrapped lines on screen, as a screen reader reads them one by one; Qt's own
-    // answer would be the whole text, which a print makes one line of 440 thousand characters.
-    // Other units are Qt's.
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                         int* end) const override
-    {
-        if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAtOffset(offset, boundary, start, end);
-        return Line(Memo()->LineRangeAt(offset), start, end);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                             int* end) const override
-    {
-        if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textBeforeOffset(offset, boundary, start, end);
-        const qsizetype lineStart = Memo()->LineRangeAt(offset).first;
-        if (lineStart == 0)
-            return NoLine(start, end);
-        return Line(Memo()->LineRangeAt(lineStart - 1), start, end);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
-                            int* end) const override
-    {
-        if (boundary != QAccessible::LineBoundary)
-            return QAccessibleTextInterface::textAfterOffset(offset, boundary, start, end);
-        const qsizetype lineLimit = Memo()->LineRangeAt(offset).second;
-        if (lineLimit >= Memo()->Length())
-            return NoLine(start, end);
-        return Line(Memo()->LineRangeAt(lineLimit), start, end);
-    }
-    QString attributes(int offset, int* start, int* end) const override
-    {
-        *start = *end = offset;
-        return {};
-    }
-
-    // QAccessibleEditableTextInterface
-    void deleteText(int start, int end) override { replaceText(start, end, {}); }
-    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
-    void replaceText(int start, int end, const QString& text) override
-    {
-        Memo()->SetSelStart(start);
-        Memo()->SetSelLength(end - start);
-        Memo()->InsertText(text);
-    }
-
-  private:
-    MemoEdit* Memo() const { return static_cast<MemoEdit*>(widget()); }
-    QString Line(std::pair<qsizetype, qsizetype> range, int* start, int* end) const
-    {
-        *start = int(range.first);
-        *end = int(range.second);
-        return Memo()->TextRange(range.first, range.second);
-    }
-    static QString NoLine(int* start, int* end)
-    {
-        *start = *end = -1;
-        return {};
-    }
-};
-
-QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("MemoEdit") && object && object->isWidgetType())
-        return new MemoAccessible(static_cast<MemoEdit*>(object));
-    return nullptr;
-}
-} // namespace
-
-void InstallMemoAccessibleFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(MemoAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
 
 namespace {
 AccessibilityReceiver receiverForTests = nullptr;
@@ -194,12 +44,21 @@ void ReceiveAccessibilityNotices(AccessibilityReceiver receiver)
     receiverForTests = receiver;
 }
 
-void AnnounceCaret(QObject* memo, qsizetype caret)
+void AnnounceSelection(QObject* memo, qsizetype oldAnchor, qsizetype oldCaret, qsizetype anchor,
+                       qsizetype caret)
 {
     if (!AccessibilityListens())
         return;
-    QAccessibleTextCursorEvent event(memo, int(caret));
-    Send(event);
+    if (caret != oldCaret) {
+        QAccessibleTextCursorEvent notice(memo, int(caret));
+        Send(notice);
+    }
+    const auto [oldStart, oldEnd] = std::minmax(oldAnchor, oldCaret);
+    const auto [start, end] = std::minmax(anchor, caret);
+    if ((start != oldStart || end != oldEnd) && (start < end || oldStart < oldEnd)) {
+        QAccessibleTextSelectionEvent notice(memo, int(start), int(end));
+        Send(notice);
+    }
 }
 
 void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
@@ -208,12 +67,12 @@ void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
     if (!AccessibilityListens())
         return;
     if (!removed.empty()) {
-        QAccessibleTextRemoveEvent event(memo, int(pos), ToQString(removed));
-        Send(event);
+        QAccessibleTextRemoveEvent notice(memo, int(pos), ToQString(removed));
+        Send(notice);
     }
     if (!inserted.empty()) {
-        QAccessibleTextInsertEvent event(memo, int(pos), ToQString(inserted));
-        Send(event);
+        QAccessibleTextInsertEvent notice(memo, int(pos), ToQString(inserted));
+        Send(notice);
     }
 }
 
@@ -221,8 +80,8 @@ void AnnounceWholeText(QObject* memo, const QString& oldText, const QString& new
 {
     if (!AccessibilityListens())
         return;
-    QAccessibleTextUpdateEvent event(memo, 0, oldText, newText);
-    Send(event);
+    QAccessibleTextUpdateEvent notice(memo, 0, oldText, newText);
+    Send(notice);
 }
 
 void AnnounceReadOnlyChanged(QObject* memo)
@@ -233,6 +92,6 @@ void AnnounceReadOnlyChanged(QObject* memo)
     QAccessible::State changed;
     changed.readOnly = true;
     changed.editable = true;
-    QAccessibleStateChangeEvent event(memo, changed);
-    Send(event);
+    QAccessibleStateChangeEvent notice(memo, changed);
+    Send(notice);
 }

@@ -7,18 +7,19 @@
 class QAccessibleEvent;
 class QObject;
 
-// Registers, once, the accessibility factory that exposes a MemoEdit's text, caret and selection
-// through Qt's text interface.
-void InstallMemoAccessibleFactory();
-
-// The notices a MemoEdit sends to assistive technology, all in one place. Each does nothing while
-// nothing listens; a listener can keep a copy of the text by applying them in order.
+// The notices a MemoEdit sends to assistive technology, all in one place, for any object: this
+// knows nothing of the widget. Each does nothing while nothing listens; a listener can keep a copy
+// of the text by applying them in order.
 bool AccessibilityListens();
 // Hands every notice to receiver instead of to Qt, which passes them on only while assistive
 // technology is active; null gives them back to Qt. For tests, which have none.
 using AccessibilityReceiver = void (*)(QAccessibleEvent* notice);
 void ReceiveAccessibilityNotices(AccessibilityReceiver receiver);
-void AnnounceCaret(QObject* memo, qsizetype caret);
+// The selection went from [oldAnchor, oldCaret] to [anchor, caret] (either end may come first):
+// tells that the caret moved, if it did, and that the selected range changed, if it did and was
+// or is not empty.
+void AnnounceSelection(QObject* memo, qsizetype oldAnchor, qsizetype oldCaret, qsizetype anchor,
+                       qsizetype caret);
 // [pos, pos + removed) held removed and now holds inserted.
 void AnnounceEdit(QObject* memo, qsizetype pos, std::u16string_view removed,
                   std::u16string_view inserted);

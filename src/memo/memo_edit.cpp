@@ -98,11 +98,11 @@ void MemoEdit::ReplaceAll(std::u16string_view text)
     text_.Assign(text);
     directions_.Clear();
     layout_.Rewrap();
-    selection_.Place(0, 0);
-    history_.Clear();
-    SetTopLine(0);
     if (AccessibilityListens())
         AnnounceWholeText(this, ToQString(old), ToQString(text));
+    PlaceSelection(0, 0);
+    history_.Clear();
+    SetTopLine(0);
     EmitTextChanged();
     Refresh();
 }
@@ -124,7 +124,7 @@ bool MemoEdit::Append(QStringView suffix)
     layout_.Appended(oldSize);
     history_.Clear();
     if (selection_.Caret() != 0 || selection_.Anchor() != 0) {
-        selection_.Place(0, 0);
+        PlaceSelection(0, 0);
         topLine_ = 0;
         repaintFrom_ = 0;
     }
@@ -160,13 +160,6 @@ void MemoEdit::SetReadOnly(bool readOnly)
         viewport()->update();
     }
     AnnounceReadOnlyChanged(this);
-}
-
-void MemoEdit::TextWasChanged(qsizetype pos, std::u16string_view removed,
-                              std::u16string_view inserted)
-{
-    AnnounceEdit(this, pos, removed, inserted);
-    EmitTextChanged();
 }
 
 static QMetaMethod TextChangedSignal()
@@ -225,8 +218,9 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     text_.Insert(pos, View(text));
     directions_.Edited(pos, gone, text.size());
     layout_.Edited(pos, removed, text.size());
-    selection_.Place(pos + text.size(), pos + text.size());
-    TextWasChanged(pos, gone, View(text));
+    AnnounceEdit(this, pos, gone, View(text));
+    PlaceSelection(pos + text.size(), pos + text.size());
+    EmitTextChanged();
     EnsureCaretVisible();
     RestartBlink();
     Refresh();
@@ -247,13 +241,14 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     text_.Insert(step.pos, back);
     directions_.Edited(step.pos, gone, qsizetype(back.size()));
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
+    AnnounceEdit(this, step.pos, gone, back);
     const qsizetype end = step.pos + qsizetype(back.size());
     if (undo)
-        selection_.Place(std::min<qsizetype>(step.anchorBefore, Length()),
-                         std::min<qsizetype>(step.caretBefore, Length()));
+        PlaceSelection(std::min<qsizetype>(step.anchorBefore, Length()),
+                       std::min<qsizetype>(step.caretBefore, Length()));
     else
-        selection_.Place(end, end);
-    TextWasChanged(step.pos, gone, back);
+        PlaceSelection(end, end);
+    EmitTextChanged();
     EnsureCaretVisible();
     Refresh();
 }
@@ -277,15 +272,22 @@ void MemoEdit::Redo()
 
 // --- selection and caret ---
 
+void MemoEdit::PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd)
+{
+    const qsizetype oldAnchor = selection_.Anchor(), oldCaret = selection_.Caret();
+    selection_.Place(anchor, caret, atLineEnd);
+    AnnounceSelection(this, oldAnchor, oldCaret, anchor, caret);
+}
+
 void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd)
 {
-    selection_.Place(std::clamp<qsizetype>(anchor, 0, Length()),
-                     std::clamp<qsizetype>(caret, 0, Length()), atLineEnd);
+    // The caret's notice names a place in the text a listener already has.
+    AnnounceAppended();
+    PlaceSelection(std::clamp<qsizetype>(anchor, 0, Length()),
+                   std::clamp<qsizetype>(caret, 0, Length()), atLineEnd);
     history_.EndTypingRun();
     if (reveal == Reveal::Caret)
         EnsureCaretVisible();
-    AnnounceAppended();
-    AnnounceCaret(this, selection_.Caret());
     RestartBlink();
     Refresh();
 }
@@ -324,6 +326,11 @@ void MemoEdit::SetSelStart(qsizetype start)
 void MemoEdit::SetSelLength(qsizetype length)
 {
     SetSelection(SelStart(), SelStart() + length, Reveal::Caret);
+}
+
+void MemoEdit::Select(qsizetype anchor, qsizetype caret)
+{
+    SetSelection(anchor, caret, Reveal::Caret);
 }
 
 void MemoEdit::SelectAll()

@@ -23,6 +23,10 @@
 
 class QMenu;
 
+// Registers, once, the accessibility factory that exposes a MemoEdit's text, caret and selection
+// through Qt's text interface (memo_edit_accessible.cpp).
+void InstallMemoAccessibleFactory();
+
 // A multi-line, word-wrapping plain-text editor built to stay fast on one very long line that grows
 // by appends. Vertical scroll bar only. Offsets are in UTF-16 code units.
 //
@@ -31,7 +35,8 @@ class QMenu;
 // TextMeasure, and the geometry of each shown line (direction, shaping, x of an offset, offset at
 // an x, painting) from a LineGeometry. The control ties them together and owns scrolling. Its
 // code is spread by concern: memo_edit.cpp (text, edits, selection, clipboard), memo_view.cpp
-// (geometry, scrolling, painting), memo_input.cpp (keys, input method, mouse).
+// (geometry, scrolling, painting), memo_input.cpp (keys, input method, mouse),
+// memo_edit_accessible.cpp (its face to screen readers, which memo_accessible tells of changes).
 class MemoEdit : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -69,6 +74,9 @@ class MemoEdit : public QAbstractScrollArea
     void SetSelStart(qsizetype start);
     // Extends the selection from its start, puts the caret at its end and scrolls it into view.
     void SetSelLength(qsizetype length);
+    // Selects from anchor to caret, either of which may come first, in one change; reveals the
+    // caret.
+    void Select(qsizetype anchor, qsizetype caret);
     qsizetype SelStart() const;
     qsizetype SelLength() const;
     qsizetype CaretPosition() const;
@@ -97,6 +105,8 @@ class MemoEdit : public QAbstractScrollArea
     std::pair<qsizetype, qsizetype> LineRangeAt(qsizetype pos) const;
     qsizetype PositionAt(QPoint viewportPoint) const;
     void ScrollToPosition(qsizetype pos);
+    // The text itself, read-only, for the units its accessibility adapter reads it by.
+    const TextBuffer& Content() const { return text_; }
 
   signals:
     void TextChanged();
@@ -131,12 +141,11 @@ class MemoEdit : public QAbstractScrollArea
     // Replaces the whole text without the equality shortcut.
     void ReplaceAll(std::u16string_view text);
     // Replaces [pos, pos + removed) by text as a user edit; false when over capacity or
-    // read-only. Every user edit other than undo and redo ends here.
+    // read-only. Every user edit other than undo and redo ends here. Each change of the text
+    // tells accessibility of it, then places the selection, then emits TextChanged.
     bool ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind);
     bool InsertAtCaret(QStringView text, EditKind kind);
     void ApplyStep(const EditStep& step, bool undo);
-    // Every change of the text ends here: accessibility is told, then TextChanged is emitted.
-    void TextWasChanged(qsizetype pos, std::u16string_view removed, std::u16string_view inserted);
     // Emits TextChanged, at no cost while nothing is connected to it.
     void EmitTextChanged();
     // Tells accessibility the text appended since it was last told. Appends are announced at the
@@ -148,9 +157,13 @@ class MemoEdit : public QAbstractScrollArea
 
     // --- selection and caret (memo_edit.cpp) ---
     qsizetype SelEnd() const;
+    // The one place the selection model changes: places both ends and tells accessibility what
+    // moved, the caret, the selected range or both, if anything did. An edit calls it after its
+    // notice of the text, so every notice names a place in the text a listener already has.
+    void PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd = false);
     // The one way the selection changes other than by an edit: clamps both ends, forgets the
-    // caret's column and ends a run of typing, reveals the caret if asked, tells accessibility
-    // and repaints. atLineEnd shows a caret at a wrap at the end of the line before.
+    // caret's column and ends a run of typing, reveals the caret if asked and repaints. atLineEnd
+    // shows a caret at a wrap at the end of the line before.
     void SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd = false);
     // Moves the caret, extending the selection or collapsing it there; reveals the caret.
     void SetCaret(qsizetype pos, bool select, bool atLineEnd = false);

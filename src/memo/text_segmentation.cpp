@@ -132,6 +132,13 @@ void FindGraphemeBoundaries(std::u16string_view text, std::vector<uint8_t>& boun
     FindBoundaries(QTextBoundaryFinder::Grapheme, text, boundaries);
 }
 
+void FindSentenceBoundaries(std::u16string_view text, std::vector<uint8_t>& boundaries)
+{
+    boundaries.assign(text.size() + 1, 0);
+    boundaries.front() = boundaries.back() = 1;
+    AskQt(QTextBoundaryFinder::Sentence, text, boundaries.data());
+}
+
 int64_t PreviousGraphemeBoundary(const TextBuffer& text, int64_t pos)
 {
     if (pos <= 0)

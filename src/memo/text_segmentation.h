@@ -14,6 +14,8 @@
 void FindLineBreaks(std::u16string_view text, std::vector<uint8_t>& boundaries);
 // Between grapheme clusters: what a user sees as one character.
 void FindGraphemeBoundaries(std::u16string_view text, std::vector<uint8_t>& boundaries);
+// Between sentences. Asked about the whole text at once: the rules look past the scripts' seams.
+void FindSentenceBoundaries(std::u16string_view text, std::vector<uint8_t>& boundaries);
 
 // The grapheme-cluster boundary before or after pos in the buffer (pos itself when there is none).
 // CR LF is one cluster.

@@ -2,6 +2,7 @@
 // no accessibility bus, so the test turns the layer on itself, as a bridge would when a screen
 // reader starts.
 #include <QAccessible>
+#include <QKeyEvent>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -67,4 +68,25 @@ TEST_F(AccessibilityTest, AScreenReaderReadsTheStatusLineAndHearsEachNewText)
     EXPECT_EQ(status->text(QAccessible::Name), form->LabelStatus->text());
     EXPECT_TRUE(form->LabelStatus->text().contains(" Решение получено за "));
     EXPECT_EQ(Count(form->LabelStatus, QAccessible::NameChanged), 1);
+}
+
+// Solve selects the run in the output text and a screen reader hears of it; Right then drops the
+// selection where the caret stands, and it hears that too, with no caret move.
+TEST_F(AccessibilityTest, AScreenReaderHearsTheSolveSelectionAndItsEnd)
+{
+    Fill("20");
+    notices.clear();
+    form->ButtonSolve->click();
+    ASSERT_GT(form->MemoOut->SelLength(), 0);
+    EXPECT_EQ(Count(form->MemoOut, QAccessible::TextSelectionChanged), 1);
+    EXPECT_GE(Count(form->MemoOut, QAccessible::TextCaretMoved), 1);
+
+    notices.clear();
+    const qsizetype caret = form->MemoOut->CaretPosition();
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->MemoOut, &right);
+    ASSERT_EQ(form->MemoOut->SelLength(), 0);
+    ASSERT_EQ(form->MemoOut->CaretPosition(), caret);
+    EXPECT_EQ(Count(form->MemoOut, QAccessible::TextSelectionChanged), 1);
+    EXPECT_EQ(Count(form->MemoOut, QAccessible::TextCaretMoved), 0);
 }

@@ -16,20 +16,8 @@
 #include "core/number_text.h"
 #include "fake_dialogs.h"
 #include "memo/memo_edit.h"
+#include "qt_print.h"
 #include "qt_wait.h"
-
-// Readable failure output for Qt's strings.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '{';
-    for (const QString& text : texts)
-        *out << " \"" << text.toStdString() << '"';
-    *out << " }";
-}
 
 // A fresh main window over reset list state, shown on the offscreen platform.
 class WindowTest : public testing::Test
