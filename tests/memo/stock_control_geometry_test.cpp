@@ -302,25 +302,58 @@ TEST_F(StockGeometryTest, AClickAtAnyHeightLandsOnTheStockControlsRow)
     }
 }
 
-TEST_F(StockGeometryTest, TheScrollBarCountsLinesAndItsLastPageShowsTheEnd)
+TEST_F(StockGeometryTest, TheScrollRangeEndsOnTheLastRowWhateverTheRowsHeights)
+{
+    for (const Case& c : RowCases)
+        for (const int height : {297, 200, 160, 120}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(height);
+            memo.SetText(c.text);
+            memo.resize(601, height);
+            QCoreApplication::processEvents();
+            // The bar counts lines: where it stands leaves its range as it is.
+            QScrollBar* bar = memo.verticalScrollBar();
+            const int maximum = bar->maximum();
+            bar->setValue(maximum / 2);
+            EXPECT_EQ(bar->maximum(), maximum);
+            // At its end the last row shows whole, and the row before the first one shown
+            // would not fit above it.
+            bar->setValue(maximum);
+            const int view = memo.viewport()->height();
+            const QRect last = memo.CharacterRect(memo.Length());
+            EXPECT_LT(last.bottom(), view);
+            const qsizetype top = memo.LineRangeAt(memo.PositionAt(QPoint(10, 5))).first;
+            if (top > 0) {
+                EXPECT_GE(last.bottom() + 1 + memo.CharacterRect(top - 1).height(), view);
+            }
+        }
+}
+
+TEST_F(StockGeometryTest, TheCaretsRowShowsWholeAsTheCaretMovesOverTallRows)
 {
     for (const Case& c : RowCases) {
         SCOPED_TRACE(c.what);
-        SetBoth(c.text);
-        QScrollBar* ours = memo.verticalScrollBar();
-        QScrollBar* theirs = stock.verticalScrollBar();
-        EXPECT_EQ(ours->maximum(), theirs->maximum());
-        EXPECT_EQ(ours->pageStep(), theirs->pageStep());
-        // Scrolled to the end, the first row shown is the stock control's, and the last one
-        // shows whole.
-        ours->setValue(ours->maximum());
-        theirs->setValue(theirs->maximum());
+        memo.SetText(c.text);
+        memo.resize(601, 160);
         QCoreApplication::processEvents();
-        const QPoint topLeft(memo.viewport()->width() / 2, 5);
-        EXPECT_EQ(memo.LineRangeAt(memo.PositionAt(topLeft)).first,
-                  memo.LineRangeAt(stock.cursorForPosition(topLeft).position()).first);
-        const QRect last = memo.CharacterRect(memo.Length());
-        EXPECT_LE(last.bottom(), memo.viewport()->height());
+        const auto caretShown = [&] {
+            const QRect caret = static_cast<QWidget&>(memo)
+                                    .inputMethodQuery(Qt::ImCursorRectangle)
+                                    .toRect()
+                                    .translated(-memo.viewport()->pos());
+            return caret.top() >= 0 && caret.bottom() < memo.viewport()->height();
+        };
+        for (qsizetype last = -1; memo.CaretPosition() != last;) {
+            last = memo.CaretPosition();
+            Key(Qt::Key_Down);
+            EXPECT_TRUE(caretShown()) << memo.CaretPosition();
+        }
+        EXPECT_EQ(memo.LineRangeAt(memo.CaretPosition()), memo.LineRangeAt(memo.Length()));
+        for (qsizetype last = -1; memo.CaretPosition() != last;) {
+            last = memo.CaretPosition();
+            Key(Qt::Key_Up);
+            EXPECT_TRUE(caretShown()) << memo.CaretPosition();
+        }
     }
 }
 
