@@ -100,6 +100,7 @@ bool LineGeometry::LayOut(const QString& before, const QString& after, QTextOpti
     }
     QTextLine line = layout_->createLine();
     if (fits && line.isValid()) {
+        line.setLeadingIncluded(true);
         line.setLineWidth(width_);
         line.setPosition(QPointF(0, 0));
         if (line.textLength() > length)
@@ -176,6 +177,14 @@ qsizetype LineGeometry::NextOffset(qsizetype offset) const
     return preeditSize_ > 0 && offset < preeditAt_ ? std::min(next, preeditAt_) : next;
 }
 
+int LineGeometry::Height() const
+{
+    if (!layout_)
+        return measure_->LineHeight();
+    const QTextLine line = Line();
+    return TextMeasure::RowHeight(line.ascent(), line.descent(), line.leading());
+}
+
 void LineGeometry::Draw(QPainter& painter, QPointF origin, const QPalette& palette,
                         const Paint& how) const
 {
@@ -183,16 +192,17 @@ void LineGeometry::Draw(QPainter& painter, QPointF origin, const QPalette& palet
     // A selected line break shows as a space's width of highlight after the line's end.
     const double breakWidth = how.breakSelected ? measure_->SpaceWidth() : 0;
     const double endX = how.breakSelected ? X(Size()) : 0;
+    const int height = Height();
     painter.setPen(palette.color(QPalette::Text));
     if (!layout_) {
         const QString shown = TextMeasure::DisplayText(text_);
-        const QPointF baseline(origin.x(), origin.y() + how.ascent);
+        const QPointF baseline(origin.x(), origin.y() + measure_->Ascent());
         painter.drawText(baseline, shown);
         if (!selected)
             return;
         const double x1 = origin.x() + X(how.selFrom);
         const double x2 = origin.x() + X(how.selTo) + breakWidth;
-        const QRectF band(x1, origin.y(), std::max(0.0, x2 - x1), how.lineHeight);
+        const QRectF band(x1, origin.y(), std::max(0.0, x2 - x1), height);
         painter.fillRect(band, palette.color(QPalette::Highlight));
         painter.save();
         painter.setClipRect(band);
@@ -212,17 +222,16 @@ void LineGeometry::Draw(QPainter& painter, QPointF origin, const QPalette& palet
     }
     if (how.breakSelected) {
         const double x = rightToLeft_ ? endX - breakWidth : endX;
-        painter.fillRect(QRectF(origin.x() + x, origin.y(), breakWidth, how.lineHeight),
+        painter.fillRect(QRectF(origin.x() + x, origin.y(), breakWidth, height),
                          palette.color(QPalette::Highlight));
     }
-    // Baselines line up with those of the lines measured by adding advances; what a taller
-    // fallback font would add above or below stays within the row.
-    const QTextLine line = Line();
-    const double top = how.ascent - line.ascent();
+    // The row is as tall as the line's fonts, so the line stands at its top. Only what overhangs
+    // the wrap width is cut off; a mark that reaches past its font's descent shows whole, as in
+    // the stock control.
+    const QRectF columns(origin.x() - 1, origin.y() - height, width_ + 2, 3 * height);
     painter.save();
-    painter.setClipRect(QRectF(origin.x() - 1, origin.y(), width_ + 2, how.lineHeight),
-                        Qt::IntersectClip);
-    layout_->draw(&painter, QPointF(origin.x(), origin.y() + top), selections,
-                  QRectF(origin.x() - width_, origin.y(), 3 * width_, how.lineHeight));
+    painter.setClipRect(columns, Qt::IntersectClip);
+    layout_->draw(&painter, origin, selections,
+                  QRectF(origin.x() - width_, origin.y(), 3 * width_, height));
     painter.restore();
 }

@@ -59,16 +59,17 @@ class LineGeometry
     qsizetype OffsetAt(double x) const;
     // The next caret position after offset, at most Size().
     qsizetype NextOffset(qsizetype offset) const;
+    // The height of the line's row: the font's where advances add, else from the ascent and
+    // descent of every font the text engine used on the line, as in the stock control.
+    int Height() const;
 
     struct Paint
     {
         // The selection within the line, and whether it goes on over the line's break.
         qsizetype selFrom = 0, selTo = 0;
         bool breakSelected = false;
-        int lineHeight = 0;
-        int ascent = 0;
     };
-    // Draws the line with its top left at origin.
+    // Draws the line with its row's top left at origin.
     void Draw(QPainter& painter, QPointF origin, const QPalette& palette, const Paint& how) const;
 
   private:

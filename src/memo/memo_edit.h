@@ -175,6 +175,22 @@ class MemoEdit : public QAbstractScrollArea
     // --- geometry, scrolling and painting (memo_view.cpp) ---
     // The geometry of a shown line, with the preedit if the caret is on it.
     std::shared_ptr<const LineGeometry> Geometry(int64_t line) const;
+    // Whether a shown line of this text is measured by adding advances, in a row of the font's
+    // height: left to right, without a preedit.
+    bool AddsUp(int64_t line, QStringView text) const;
+    // Rows are as tall as their lines (LineGeometry::Height), and the view scrolls by lines: y
+    // counts from the top shown line. Past the viewport's edges, where nothing is painted,
+    // rows count at the font's height, so that asking costs a screenful of lines at most.
+    int RowHeight(int64_t line) const;
+    int RowTop(int64_t line) const;
+    // The line whose row holds y (y ≥ 0), or the last line.
+    int64_t RowAt(int y) const;
+    // How many whole rows of the lines before end fit in the viewport, at least one.
+    int RowsFittingAbove(int64_t end) const;
+    // The top shown line, within the lines there are.
+    int64_t ShownTop() const;
+    // Rows far out of view stand at most this far from it.
+    static constexpr int64_t ViewLimit = 1 << 24;
     void Relayout();
     // Where offset stands on a line, in viewport coordinates; spaces that overhang an edge
     // leave it at the edge.
@@ -182,6 +198,7 @@ class MemoEdit : public QAbstractScrollArea
     // Where the caret is drawn (in a preedit, at the input method's cursor).
     QRect CaretRect() const;
     double WrapWidth() const;
+    // How many whole rows fit in the viewport from the top shown line, at least one.
     int FullVisibleLines() const;
     int64_t CaretLine() const;
     double CaretX() const;

@@ -26,11 +26,10 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
     const qsizetype start = layout_.LineStart(line);
     const qsizetype end = layout_.LineEnd(line);
     QString text = TextRange(start, end);
-    const bool rightToLeft = directions_.RightToLeft(start);
-    const bool complex = rightToLeft || !LineGeometry::Additive(text);
-    const bool composing = !preedit_.Empty() && line == CaretLine();
-    if (!complex && !composing)
+    if (AddsUp(line, text))
         return std::make_shared<const LineGeometry>(measure_, std::move(text), false, WrapWidth());
+    const bool rightToLeft = directions_.RightToLeft(start);
+    const bool composing = !preedit_.Empty() && line == CaretLine();
     // The paragraph around the line, where the wrap went on from the line before (or a line
     // separator ended it) and to the line after.
     LineGeometry::Context context;
@@ -64,7 +63,7 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
         it->lastUse = geometryUses_;
         return it->geometry;
     }
-    if (geometries_.size() > 2 * FullVisibleLines() + 8) {
+    if (geometries_.size() > 2 * viewport()->height() / measure_.LineHeight() + 8) {
         const auto oldest =
             std::min_element(geometries_.begin(), geometries_.end(),
                              [](const auto& a, const auto& b) { return a.lastUse < b.lastUse; });
@@ -74,6 +73,65 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
                                                          WrapWidth(), context);
     geometries_.insert(std::move(key), {geometry, geometryUses_});
     return geometry;
+}
+
+bool MemoEdit::AddsUp(int64_t line, QStringView text) const
+{
+    return LineGeometry::Additive(text) && !directions_.RightToLeft(layout_.LineStart(line)) &&
+           (preedit_.Empty() || line != CaretLine());
+}
+
+int MemoEdit::RowHeight(int64_t line) const
+{
+    const qsizetype start = layout_.LineStart(line);
+    std::u16string scratch;
+    const std::u16string_view text = text_.View(start, layout_.LineEnd(line) - start, scratch);
+    if (AddsUp(line, QStringView(text.data(), qsizetype(text.size()))))
+        return measure_.LineHeight();
+    return Geometry(line)->Height();
+}
+
+int64_t MemoEdit::ShownTop() const
+{
+    return std::clamp<int64_t>(topLine_, 0, layout_.LineCount() - 1);
+}
+
+int MemoEdit::RowTop(int64_t line) const
+{
+    const int height = viewport()->height();
+    int64_t y = Margin;
+    int64_t at = ShownTop();
+    for (; at < line && y < height; ++at)
+        y += RowHeight(at);
+    for (; at > line && y > 0; --at)
+        y -= RowHeight(at - 1);
+    y += (line - at) * measure_.LineHeight();
+    return int(std::clamp<int64_t>(y, -ViewLimit, ViewLimit));
+}
+
+int64_t MemoEdit::RowAt(int y) const
+{
+    const int height = viewport()->height();
+    const int64_t last = layout_.LineCount() - 1;
+    int64_t line = ShownTop();
+    int64_t bottom = Margin + RowHeight(line);
+    while (bottom <= y && line < last && bottom < height)
+        bottom += RowHeight(++line);
+    if (bottom <= y)
+        line += (y - bottom) / measure_.LineHeight() + 1;
+    return std::min(line, last);
+}
+
+int MemoEdit::RowsFittingAbove(int64_t end) const
+{
+    const int room = viewport()->height() - Margin;
+    int rows = 0;
+    for (int y = 0; rows < end; ++rows) {
+        y += RowHeight(end - rows - 1);
+        if (y > room)
+            break;
+    }
+    return std::max(1, rows);
 }
 
 double MemoEdit::ViewX(const LineGeometry& geometry, qsizetype offset) const
@@ -88,7 +146,14 @@ double MemoEdit::WrapWidth() const
 
 int MemoEdit::FullVisibleLines() const
 {
-    return std::max(1, (viewport()->height() - Margin) / measure_.LineHeight());
+    const int64_t count = layout_.LineCount();
+    int rows = 0;
+    for (int y = Margin; ShownTop() + rows < count; ++rows) {
+        y += RowHeight(ShownTop() + rows);
+        if (y > viewport()->height())
+            break;
+    }
+    return std::max(1, rows);
 }
 
 void MemoEdit::Relayout()
@@ -129,13 +194,12 @@ qsizetype MemoEdit::PositionInLine(int64_t line, double x, bool* atLineEnd) cons
 qsizetype MemoEdit::PositionAtPoint(QPoint p, bool* atLineEnd) const
 {
     // The top margin belongs to the first shown line; above the viewport is the line before.
-    const int64_t row = p.y() < 0 ? -1 : std::max(0, p.y() - Margin) / measure_.LineHeight();
     if (p.y() < 0 && topLine_ == 0) {
         *atLineEnd = false;
         return 0;
     }
-    const int64_t line = std::clamp<int64_t>(topLine_ + row, 0, layout_.LineCount() - 1);
-    return PositionInLine(line, p.x() - Margin, atLineEnd);
+    const int64_t line = p.y() < 0 ? ShownTop() - 1 : RowAt(p.y());
+    return PositionInLine(std::max<int64_t>(0, line), p.x() - Margin, atLineEnd);
 }
 
 qsizetype MemoEdit::PositionAt(QPoint viewportPoint) const
@@ -154,18 +218,16 @@ QRect MemoEdit::CharacterRect(qsizetype pos) const
     const double x = ViewX(*geometry, offset);
     const double x2 =
         offset < geometry->Size() ? ViewX(*geometry, geometry->NextOffset(offset)) : x + 1;
-    const int lineHeight = measure_.LineHeight();
-    const int y = Margin + int(line - topLine_) * lineHeight;
-    return QRect(int(std::min(x, x2)), y, std::max(1, int(std::ceil(std::abs(x2 - x)))),
-                 lineHeight);
+    return QRect(int(std::min(x, x2)), RowTop(line), std::max(1, int(std::ceil(std::abs(x2 - x)))),
+                 geometry->Height());
 }
 
 QRect MemoEdit::CaretRect() const
 {
     const int64_t line = CaretLine();
-    const double x = ViewX(*Geometry(line), selection_.Caret() - layout_.LineStart(line));
-    const int lineHeight = measure_.LineHeight();
-    return QRect(int(x), Margin + int(line - topLine_) * lineHeight, 1, lineHeight);
+    const std::shared_ptr<const LineGeometry> geometry = Geometry(line);
+    const double x = ViewX(*geometry, selection_.Caret() - layout_.LineStart(line));
+    return QRect(int(x), RowTop(line), 1, geometry->Height());
 }
 
 std::pair<qsizetype, qsizetype> MemoEdit::LineRangeAt(qsizetype pos) const
@@ -185,12 +247,14 @@ void MemoEdit::SetTopLine(int64_t line)
 
 void MemoEdit::SyncScrollBar()
 {
+    // In lines, as the stock control's: the last page is the rows that fit above the text's end.
     QScrollBar* bar = verticalScrollBar();
-    const int64_t maximum = std::max<int64_t>(0, layout_.LineCount() - FullVisibleLines());
+    const int64_t lastPage = RowsFittingAbove(layout_.LineCount());
+    const int64_t maximum = std::max<int64_t>(0, layout_.LineCount() - lastPage);
     topLine_ = std::clamp<int64_t>(topLine_, 0, maximum);
     const int64_t top = topLine_;
-    if (bar->pageStep() != FullVisibleLines())
-        bar->setPageStep(FullVisibleLines());
+    if (bar->pageStep() != lastPage)
+        bar->setPageStep(int(lastPage));
     if (bar->maximum() != maximum)
         bar->setRange(0, int(maximum));
     if (bar->value() != top)
@@ -201,11 +265,10 @@ void MemoEdit::SyncScrollBar()
 void MemoEdit::EnsureCaretVisible()
 {
     const int64_t line = CaretLine();
-    const int64_t visible = FullVisibleLines();
     if (line < topLine_)
         SetTopLine(line);
-    else if (line >= topLine_ + visible)
-        SetTopLine(line - visible + 1);
+    else if (line >= topLine_ + FullVisibleLines())
+        SetTopLine(line - RowsFittingAbove(line + 1) + 1);
     else
         SyncScrollBar();
 }
@@ -236,11 +299,10 @@ void MemoEdit::ShowAppended()
     const qsizetype from = std::exchange(repaintFrom_, -1);
     if (from < 0)
         return;
-    const int64_t rows = layout_.LineOf(from) - topLine_;
-    const int64_t y = std::max<int64_t>(0, Margin + rows * measure_.LineHeight());
+    const int y = std::max(0, RowTop(layout_.LineOf(from)));
     // Lines that begin below the view show nothing.
     if (y < viewport()->height())
-        viewport()->update(0, int(y), viewport()->width(), viewport()->height() - int(y));
+        viewport()->update(0, y, viewport()->width(), viewport()->height() - y);
 }
 
 void MemoEdit::ScheduleRefresh()
@@ -275,25 +337,26 @@ void MemoEdit::paintEvent(QPaintEvent* e)
     const QPalette& pal = palette();
     const bool focused = hasFocus();
     const qsizetype selStart = SelStart(), selEnd = SelEnd();
-    const int lineHeight = measure_.LineHeight();
     const int64_t count = layout_.LineCount();
-    const int64_t top = std::clamp<int64_t>(topLine_, 0, count - 1);
     // Only the lines that cross the area to repaint.
     const QRect area = e->rect();
-    const int64_t first = top + std::max(0, area.top() - Margin) / lineHeight;
-    const int64_t last =
-        std::min(count, top + std::max(0, area.bottom() - Margin) / lineHeight + 1);
+    int64_t line = ShownTop();
+    int y = Margin;
+    for (; line + 1 < count; ++line) {
+        const int height = RowHeight(line);
+        if (y + height > area.top())
+            break;
+        y += height;
+    }
     const int64_t caretLine = CaretLine();
 
-    for (int64_t line = first; line < last; ++line) {
-        const int y = Margin + int(line - top) * lineHeight;
+    for (; line < count && y <= area.bottom(); ++line) {
         const qsizetype start = layout_.LineStart(line);
         const qsizetype end = layout_.LineEnd(line);
         const qsizetype limit = layout_.LineLimit(line);
         const std::shared_ptr<const LineGeometry> geometry = Geometry(line);
+        const int height = geometry->Height();
         LineGeometry::Paint how;
-        how.lineHeight = lineHeight;
-        how.ascent = measure_.Ascent();
         // The selection shows only while the control has the focus.
         if (focused && selStart < limit && selEnd > start) {
             how.selFrom = std::max(selStart, start) - start;
@@ -305,8 +368,9 @@ void MemoEdit::paintEvent(QPaintEvent* e)
         const bool caretShown = preedit_.Empty() ? caretShown_ : preedit_.cursorShown;
         if (focused && line == caretLine && caretShown) {
             const double x = ViewX(*geometry, selection_.Caret() - start);
-            painter.fillRect(QRectF(x, y, 1, lineHeight), pal.color(QPalette::Text));
+            painter.fillRect(QRectF(x, y, 1, height), pal.color(QPalette::Text));
         }
+        y += height;
     }
 }
 

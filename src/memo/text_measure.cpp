@@ -28,11 +28,18 @@ void TextMeasure::SetFont(const QFont& font)
     font_ = shapedFont_;
     font_.setStyleStrategy(QFont::StyleStrategy(font_.styleStrategy() | QFont::PreferNoShaping));
     const QFontMetricsF metrics(font_);
-    lineHeight_ = std::max(1, int(std::ceil(metrics.lineSpacing())));
-    ascent_ = int(std::ceil(metrics.ascent()));
+    lineHeight_ = RowHeight(metrics.ascent(), metrics.descent(), metrics.leading());
+    ascent_ = metrics.ascent();
     spaceWidth_ = metrics.horizontalAdvance(u' ');
     advances_.assign(FirstComplex, Unknown);
     shapedWidths_.clear();
+}
+
+int TextMeasure::RowHeight(double ascent, double descent, double leading)
+{
+    // A positive leading is part of the line; a negative one draws the next line closer.
+    const int height = int(std::ceil(ascent + descent + std::max(0.0, leading)));
+    return std::max(1, height + (leading < 0 ? int(std::ceil(leading)) : 0));
 }
 
 double TextMeasure::Width(std::u16string_view s, double x) const

@@ -33,8 +33,12 @@ class TextMeasure
         return (std::floor(x / TabStopDistance) + 1) * TabStopDistance;
     }
     double SpaceWidth() const { return spaceWidth_; }
+    // The row of a line in Font() alone, and its baseline from the row's top.
     int LineHeight() const { return lineHeight_; }
-    int Ascent() const { return ascent_; }
+    double Ascent() const { return ascent_; }
+    // The height of a line's row from the line's ascent, descent and leading, as the text
+    // engine stacks the lines of a plain-text document.
+    static int RowHeight(double ascent, double descent, double leading);
     // The font to paint with where advances add: kerning and optional shaping off.
     const QFont& Font() const { return font_; }
     // The font for the text engine's lines: kerning off, shaped (letters joined, marks placed,
@@ -77,5 +81,5 @@ class TextMeasure
     mutable QHash<QString, double> shapedWidths_;
     double spaceWidth_ = 0;
     int lineHeight_ = 1;
-    int ascent_ = 0;
+    double ascent_ = 0;
 };

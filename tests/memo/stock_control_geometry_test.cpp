@@ -5,6 +5,7 @@
 
 #include <QInputMethodEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCharFormat>
@@ -232,6 +233,171 @@ TEST_F(StockGeometryTest, ADragOverLineSeparatorsSelectsAsInTheStockControl)
         const QTextCursor theirs = stock.textCursor();
         EXPECT_EQ(memo.SelStart(), std::min(theirs.anchor(), theirs.position())) << from;
         EXPECT_EQ(memo.CaretPosition(), theirs.position()) << from;
+    }
+}
+
+// Cases whose lines are as tall as their scripts' fonts make them: stacks below the line, tall
+// marks above it, colour emoji, and such lines between plain ones.
+const Case RowCases[] = {
+    {"Tibetan stacks over several lines",
+     QStringLiteral(u"བཀྲ་ཤིས་བདེ་ལེགས། རྒྱལ་པོ་ བསྒྲུབས་ ཧཱུྃ་ ").repeated(12)},
+    {"Myanmar medials and vowels below the line",
+     QStringLiteral(u"မြန်မာ ကျွန်ုပ် နိုင်ငံ ပြည်ထောင်စု\n").repeated(12)},
+    {"colour emoji among words", QStringLiteral(u"x 😀 y 👨‍👩‍👧 ❤️ "
+                                                u"🇫🇮 ")
+                                     .repeated(15)},
+    {"tall lines between plain ones",
+     QStringLiteral(u"abc def\nབཀྲ་ཤིས་བདེ་ལེགས།\n1234 5678\nမြန်မာ ကျွန်ုပ်\n\n"
+                    u"\U0001F600 x\nनमस्ते दुनिया\n") +
+         QStringLiteral(u"plain words wrap ").repeated(30) +
+         QStringLiteral(u"\nརྒྱལ་པོ་ ").repeated(3) + QStringLiteral(u"\n 12 -345 6.7").repeated(4)},
+};
+
+// The top and height of the stock control's row that shows pos.
+std::pair<int, int> StockRow(StockEdit& stock, qsizetype pos)
+{
+    const QTextBlock block = stock.document()->findBlock(int(pos));
+    const QTextLine line = block.layout()->lineForTextPosition(int(pos - block.position()));
+    const double top = stock.blockBoundingGeometry(block).translated(stock.contentOffset()).top() +
+                       block.layout()->position().y() + line.y();
+    return {int(std::lround(top)), int(line.height())};
+}
+
+TEST_F(StockGeometryTest, RowsAreAsTallAsTheStockControlsAndStandWhereItsDo)
+{
+    for (const Case& c : RowCases) {
+        SCOPED_TRACE(c.what);
+        SetBoth(c.text);
+        ASSERT_EQ(LineStarts(), StockLineStarts());
+        for (const qsizetype start : LineStarts()) {
+            const QRect ours = memo.CharacterRect(start);
+            const auto [top, height] = StockRow(stock, start);
+            if (top >= memo.viewport()->height())
+                break;
+            EXPECT_EQ(ours.top(), top) << start;
+            EXPECT_EQ(ours.height(), height) << start;
+        }
+    }
+}
+
+TEST_F(StockGeometryTest, TheCaretStandsAsTheStockControlsAtEveryStop)
+{
+    for (const Case& c : RowCases) {
+        SCOPED_TRACE(c.what);
+        SetBoth(c.text);
+        const std::vector<qsizetype> starts = LineStarts();
+        for (qsizetype pos = 0; pos <= memo.Length(); ++pos) {
+            const QTextBlock block = stock.document()->findBlock(int(pos));
+            if (!block.layout()->isValidCursorPosition(int(pos - block.position())))
+                continue;
+            // Carets in rows that show whole, where the stock control does not scroll to them.
+            const auto [top, height] = StockRow(stock, pos);
+            if (top + height > stock.viewport()->height())
+                break;
+            memo.SetSelStart(pos);
+            QTextCursor cursor(stock.document());
+            cursor.setPosition(int(pos));
+            stock.setTextCursor(cursor);
+            // The stock control answers in its viewport's coordinates.
+            const QRect ours = static_cast<QWidget&>(memo)
+                                   .inputMethodQuery(Qt::ImCursorRectangle)
+                                   .toRect()
+                                   .translated(-memo.viewport()->pos());
+            const QRect theirs = stock.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            EXPECT_EQ(ours.top(), theirs.top()) << pos;
+            EXPECT_EQ(ours.height(), theirs.height()) << pos;
+            // Among the spaces that end a wrapped line, which hang beyond its edge, the controls
+            // hide the caret differently.
+            const auto next = std::upper_bound(starts.begin(), starts.end(), pos);
+            const bool hangs = next != starts.end() && pos > 0 && c.text[pos - 1] == u' ' &&
+                               std::all_of(c.text.begin() + pos, c.text.begin() + *next,
+                                           [](QChar ch) { return ch == u' '; });
+            if (!hangs) {
+                EXPECT_NEAR(ours.left(), theirs.left(), 1) << pos;
+            }
+        }
+    }
+}
+
+TEST_F(StockGeometryTest, AClickAtAnyHeightLandsOnTheStockControlsRow)
+{
+    for (const Case& c : RowCases) {
+        SCOPED_TRACE(c.what);
+        SetBoth(c.text);
+        const std::vector<qsizetype> starts = LineStarts();
+        int differ = 0;
+        // From the first row's top to the last one's bottom: above and below, the stock control
+        // answers the text's start and end.
+        const int bottom =
+            std::min(memo.viewport()->height(), memo.CharacterRect(memo.Length()).bottom() + 1);
+        for (int y = 3; y < bottom; y += 2)
+            for (int x = 0; x < memo.viewport()->width(); x += 7) {
+                const qsizetype ours = memo.PositionAt(QPoint(x, y));
+                const qsizetype theirs = stock.cursorForPosition(QPoint(x, y)).position();
+                // Past the end of a wrapped line the stock control answers the place before the
+                // character it ends with (taken for a space), ours the wrap after it.
+                const bool atWrap = std::binary_search(starts.begin(), starts.end(), ours);
+                if (atWrap && theirs == ours - 1)
+                    continue;
+                if (ours != theirs && ++differ <= 3)
+                    ADD_FAILURE() << "click at " << x << "," << y << ": " << ours << " against "
+                                  << theirs;
+            }
+    }
+}
+
+TEST_F(StockGeometryTest, TheScrollRangeEndsOnTheLastRowWhateverTheRowsHeights)
+{
+    for (const Case& c : RowCases)
+        for (const int height : {297, 200, 160, 120}) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(height);
+            memo.SetText(c.text);
+            memo.resize(601, height);
+            QCoreApplication::processEvents();
+            // The bar counts lines: where it stands leaves its range as it is.
+            QScrollBar* bar = memo.verticalScrollBar();
+            const int maximum = bar->maximum();
+            bar->setValue(maximum / 2);
+            EXPECT_EQ(bar->maximum(), maximum);
+            // At its end the last row shows whole, and the row before the first one shown
+            // would not fit above it.
+            bar->setValue(maximum);
+            const int view = memo.viewport()->height();
+            const QRect last = memo.CharacterRect(memo.Length());
+            EXPECT_LT(last.bottom(), view);
+            const qsizetype top = memo.LineRangeAt(memo.PositionAt(QPoint(10, 5))).first;
+            if (top > 0) {
+                EXPECT_GE(last.bottom() + 1 + memo.CharacterRect(top - 1).height(), view);
+            }
+        }
+}
+
+TEST_F(StockGeometryTest, TheCaretsRowShowsWholeAsTheCaretMovesOverTallRows)
+{
+    for (const Case& c : RowCases) {
+        SCOPED_TRACE(c.what);
+        memo.SetText(c.text);
+        memo.resize(601, 160);
+        QCoreApplication::processEvents();
+        const auto caretShown = [&] {
+            const QRect caret = static_cast<QWidget&>(memo)
+                                    .inputMethodQuery(Qt::ImCursorRectangle)
+                                    .toRect()
+                                    .translated(-memo.viewport()->pos());
+            return caret.top() >= 0 && caret.bottom() < memo.viewport()->height();
+        };
+        for (qsizetype last = -1; memo.CaretPosition() != last;) {
+            last = memo.CaretPosition();
+            Key(Qt::Key_Down);
+            EXPECT_TRUE(caretShown()) << memo.CaretPosition();
+        }
+        EXPECT_EQ(memo.LineRangeAt(memo.CaretPosition()), memo.LineRangeAt(memo.Length()));
+        for (qsizetype last = -1; memo.CaretPosition() != last;) {
+            last = memo.CaretPosition();
+            Key(Qt::Key_Up);
+            EXPECT_TRUE(caretShown()) << memo.CaretPosition();
+        }
     }
 }
 
