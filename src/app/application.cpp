@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSettings>
 #include <QTranslator>
 #include <ctime>
 
@@ -55,9 +56,18 @@ void ReadDecimalSymbol()
     SetDecimalSymbol(QLocale::system().decimalPoint().toStdU32String());
 }
 
+void KeepNoUserSettings()
+{
+    // Below a device no folder can ever be made: nothing is read and nothing is written, even by
+    // root. The file dialog still remembers its folders for the run.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
 TApplication::TApplication(int& argc, char** argv, Dialogs& dialogs)
     : QApplication(argc, argv), dialogs_(dialogs)
 {
+    KeepNoUserSettings();
     setDesktopFileName(QStringLiteral("org.tarveko.Tarveko"));
 }
 

@@ -52,6 +52,11 @@ bool InstallQtTranslations(QTranslator& translator, const QLocale& locale);
 // Reads the decimal symbol of the user's locale into DecimalSymbol.
 void ReadDecimalSymbol();
 
+// Points Qt's user settings where nothing can be read or written: the program keeps no settings,
+// and Qt's file dialog would keep its folders and layout there. Called once at start-up, before
+// any dialog.
+void KeepNoUserSettings();
+
 // The application object. Its notify is the last-resort guard: a failure escaping any event
 // handler is shown in the error box and never crosses Qt's event loop. It names the desktop entry,
 // through which desktops that match windows to their entry find the program's icon and name.

@@ -6,15 +6,18 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "memo/memo_edit.h"
 
@@ -22,16 +25,6 @@ namespace {
 
 // What the frame's close button and margins take beside the caption.
 constexpr int CaptionButtonsRoom = 64;
-
-// Qt's file dialog keeps its history of folders, its last folder and its layout in the user's
-// settings, read when it opens and written when it closes, and the program keeps no settings.
-// Qt's user settings are pointed below a device, where no folder can ever be made: nothing is
-// read and nothing is written, even by root. The dialog still remembers its folders for the run.
-void KeepNoSettings()
-{
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null"));
-}
 
 // Qt's own file dialog, but Open gets the file typed in the file name field. While a name is
 // typed, Qt selects in the list the file the text names so far (a file "b" once "…/b" is typed)
@@ -53,6 +46,31 @@ class TypedNameFileDialog : public QFileDialog
         QFileDialog::accept();
     }
 };
+
+// The file dialog's list as Qt's file system model gives it, but each header section's decoration
+// the same icon every time: the model makes a new image for it at every paint of the header, and
+// the style keeps a pixmap of each one in Qt's pixmap cache.
+class SameHeaderDecorationModel : public QIdentityProxyModel
+{
+  public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        const QVariant data = QIdentityProxyModel::headerData(section, orientation, role);
+        if (role != Qt::DecorationRole || orientation != Qt::Horizontal ||
+            !data.canConvert<QPixmap>())
+            return data;
+        QIcon& icon = decorations_[section];
+        if (icon.isNull())
+            icon = QIcon(qvariant_cast<QPixmap>(data));
+        return icon;
+    }
+
+  private:
+    mutable std::map<int, QIcon> decorations_;
+};
+
 // What the frame's title bar and edges may take beside the box's own size.
 constexpr int FrameRoom = 48;
 // The first prefix of a text that is measured; each next one is twice as long.
@@ -215,19 +233,30 @@ void Dialogs::Beep()
     QApplication::beep();
 }
 
+QtDialogs::QtDialogs() = default;
+
+QtDialogs::~QtDialogs()
+{
+    delete fileDialog_;
+}
+
 std::optional<QString> QtDialogs::ChooseFile(QWidget* parent, const QString& initialPath)
 {
     // Every file listed, the default title, one file; a typed name of a missing file is
     // accepted and handed on.
     // Qt's own dialog: a native one may insist that the file exists.
-    KeepNoSettings();
-    TypedNameFileDialog dialog(parent);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!fileDialog_) {
+        fileDialog_ = new TypedNameFileDialog(parent);
+        fileDialog_->setOption(QFileDialog::DontUseNativeDialog);
+        fileDialog_->setAcceptMode(QFileDialog::AcceptOpen);
+        fileDialog_->setFileMode(QFileDialog::AnyFile);
+        fileDialog_->setProxyModel(new SameHeaderDecorationModel(fileDialog_));
+    } else if (fileDialog_->parentWidget() != parent) {
+        fileDialog_->setParent(parent, fileDialog_->windowFlags());
+    }
     if (!initialPath.isEmpty())
-        dialog.selectFile(initialPath);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        fileDialog_->selectFile(initialPath);
+    if (fileDialog_->exec() != QDialog::Accepted || fileDialog_->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return fileDialog_->selectedFiles().constFirst();
 }

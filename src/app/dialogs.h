@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 // The boxes and the file dialog the window opens; tests put their own in place.
@@ -26,9 +28,19 @@ class Dialogs
 class QtDialogs : public Dialogs
 {
   public:
+    QtDialogs();
+    ~QtDialogs() override;
+    QtDialogs(const QtDialogs&) = delete;
+    QtDialogs& operator=(const QtDialogs&) = delete;
+
     void ShowMessage(QWidget* parent, const QString& caption, const QString& text) override;
     void ShowError(QWidget* parent, const QString& caption, const QString& text) override;
     std::optional<QString> ChooseFile(QWidget* parent, const QString& initialPath) override;
+
+  private:
+    // One file dialog for the run, made when first shown (each new one would keep the pixmaps of
+    // its icons for the run); it goes with the window it is shown over, or else with these.
+    QPointer<QFileDialog> fileDialog_;
 };
 
 // The file-open dialog component: remembers the path chosen last and offers it next time.

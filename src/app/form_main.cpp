@@ -60,7 +60,11 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, QRect geometry)
 
 } // namespace
 
-TFormMain::TFormMain(Dialogs& dialogs) : OD(dialogs), Timer1(TickerPeriodMs), dialogs_(dialogs)
+TFormMain::TFormMain(Dialogs& dialogs)
+    : OD(dialogs), Timer1(TickerPeriodMs), dialogs_(dialogs),
+      // Queued: the notice comes in the midst of the window system's event handling.
+      destroyedWatch_(
+          *this, [this] { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); })
 {
     setWindowTitle(QStringLiteral("Тарвеко"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarveko.svg")));

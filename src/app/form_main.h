@@ -9,6 +9,7 @@
 
 #include "app/dialogs.h"
 #include "app/pump.h"
+#include "app/window_watch.h"
 
 class QLabel;
 class QMimeData;
@@ -90,4 +91,6 @@ class TFormMain : public QWidget
     // Set for the interval after a caption went out; captions set meanwhile wait for the timer.
     bool captionHeld_ = false;
     QTimer captionTimer_;
+    // Another X client destroying the window closes it, as the close button would.
+    WindowDestroyedWatch destroyedWatch_;
 };

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QSettings>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -85,6 +86,17 @@ TEST(Application, NamesTheDesktopEntryThatIsInstalled)
     const QString name = QGuiApplication::desktopFileName();
     EXPECT_EQ(name, QString("org.tarveko.Tarveko"));
     EXPECT_TRUE(QFile::exists(QStringLiteral(TARVEKO_SOURCE_DIR "/data/") + name + ".desktop"));
+}
+
+// The program keeps no settings, and Qt's file dialog would keep its folders in the user's: from
+// start-up on, Qt's user settings can be neither read nor written.
+TEST(Application, KeepsNoUserSettings)
+{
+    QSettings settings(QSettings::UserScope, QStringLiteral("tarveko-test"));
+    EXPECT_TRUE(settings.fileName().startsWith("/dev/null/")) << settings.fileName().toStdString();
+    settings.setValue("written", 1);
+    settings.sync();
+    EXPECT_EQ(settings.status(), QSettings::AccessError);
 }
 
 int main(int argc, char** argv)

@@ -6,12 +6,15 @@
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
+#include "app/application.h"
 #include "app/dialogs.h"
 #include "window_fixture.h"
 
@@ -55,6 +58,7 @@ TEST(FileDialogTest, LeavesNoFileBehindWhetherChosenOrCancelled)
 {
     const char* child = "TARVEKO_FILE_DIALOG_CHILD";
     if (qEnvironmentVariableIsSet(child)) {
+        KeepNoUserSettings(); // as the program's start-up does
         QTemporaryDir folder;
         CreateFile(folder.filePath("list.txt"));
         QtDialogs dialogs;
@@ -91,6 +95,35 @@ TEST(FileDialogTest, LeavesNoFileBehindWhetherChosenOrCancelled)
             left << file;
     }
     EXPECT_TRUE(left.isEmpty()) << left.join(", ").toStdString();
+}
+
+// Each new dialog would keep the pixmaps of its icons for the run: one serves every showing, over
+// whichever window, and goes with the window it is shown over.
+TEST(FileDialogTest, OneDialogServesEveryShowing)
+{
+    QtDialogs dialogs;
+    auto window = std::make_unique<QWidget>();
+    QPointer<QFileDialog> first;
+    WhenTheDialogOpens([&](QFileDialog& dialog) {
+        first = &dialog;
+        dialog.reject();
+    });
+    EXPECT_EQ(dialogs.ChooseFile(window.get(), {}), std::nullopt);
+    QFileDialog* second = nullptr;
+    WhenTheDialogOpens([&](QFileDialog& dialog) {
+        second = &dialog;
+        dialog.reject();
+    });
+    EXPECT_EQ(dialogs.ChooseFile(nullptr, {}), std::nullopt);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(second, first.data());
+
+    WhenTheDialogOpens([](QFileDialog& dialog) { dialog.reject(); });
+    dialogs.ChooseFile(window.get(), {});
+    window.reset();
+    EXPECT_TRUE(first.isNull()) << "the dialog goes with its window";
+    WhenTheDialogOpens([](QFileDialog& dialog) { dialog.reject(); });
+    EXPECT_EQ(dialogs.ChooseFile(nullptr, {}), std::nullopt) << "and a new one is made";
 }
 
 namespace {

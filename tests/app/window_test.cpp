@@ -1,5 +1,8 @@
+#include <QAbstractEventDispatcher>
 #include <QThread>
+#include <cstdint>
 #include <limits>
+#include <xcb/xcb.h>
 
 #include "app/application.h"
 #include "core/failures.h"
@@ -152,6 +155,51 @@ TEST_F(WindowTest, AFailureInAHandlerShowsTheErrorBoxAndTheProgramGoesOn)
     EXPECT_EQ(dialogs.captions, QStringList(3, ApplicationTitle()));
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->close()) << "no handler counts as running any more";
+}
+
+namespace {
+
+// The X server's notice that a window was destroyed, handed to the native event filters as Qt's
+// X11 platform hands them each event it reads.
+void NoticeDestroyed(WId window, std::uint8_t responseType = XCB_DESTROY_NOTIFY)
+{
+    xcb_destroy_notify_event_t notice{};
+    notice.response_type = responseType;
+    notice.event = notice.window = xcb_window_t(window);
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &notice,
+                                                            &result);
+}
+
+} // namespace
+
+// Another X client destroying the window closes it as a close would: at once when idle, after
+// the running command otherwise. The notices of other windows, and ones a client only sent,
+// change nothing.
+TEST_F(WindowTest, TheWindowDestroyedByAnotherClientCloses)
+{
+    const WId window = form->internalWinId();
+    ASSERT_NE(window, 0u);
+    NoticeDestroyed(window + 1);
+    NoticeDestroyed(window, XCB_DESTROY_NOTIFY | 0x80);
+    QApplication::processEvents();
+    EXPECT_TRUE(form->isVisible());
+
+    // Every step of the Fill handles events, so that the close it queues comes during the Fill.
+    SetPumpMode(PumpMode::EveryStep);
+    QMetaObject::invokeMethod(
+        form.get(), [window] { NoticeDestroyed(window); }, Qt::QueuedConnection);
+    Fill("50");
+    SetPumpMode(PumpMode::Bounded);
+    EXPECT_EQ(NumberCount, 50);
+    EXPECT_TRUE(form->ButtonSolve->isEnabled()) << "the command ran to its end";
+    EXPECT_FALSE(form->isVisible()) << "and then the window closed";
+
+    form->show();
+    QApplication::processEvents();
+    NoticeDestroyed(form->internalWinId());
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(WindowTest, ClosingDuringACommandLetsItFinishFirst)
