@@ -3,6 +3,7 @@
 #include "memo_fixture.h"
 
 #include "memo/memo_accessible.h"
+#include "memo/utf16.h"
 #include "memo/utf16_qt.h"
 #include "qt_print.h"
 
@@ -144,7 +145,8 @@ TEST_F(MemoAccessibleTest, EveryUnitAtEveryOffsetIsAPieceOfTheText)
 
             // At the end: the last unit, or an empty one where an empty last line begins, and
             // before it the unit that ends there; no character; nothing after. -1 is the end.
-            const bool emptyLastLine = length == 0 || memo.TextRange(length - 1, length) == "\n";
+            const bool emptyLastLine =
+                length == 0 || IsLineBreak(memo.TextRange(length - 1, length).front().unicode());
             Unit last = length > 0 ? chain.back() : None, beforeLast = None;
             if (b == QAccessible::CharBoundary) {
                 beforeLast = last;
