@@ -45,6 +45,9 @@ const std::u16string_view Texts[] = {
     u"Hi. There!\nNext\r\nlast one.  ",
     u"ab \n\n cd\n",
 };
+// A right-to-left paragraph: its units are the same in the text's order, whichever way the arrow
+// keys move there.
+constexpr std::u16string_view RightToLeft = u"שלום -12 עולם.";
 
 class MemoAccessibleTest : public MemoEditTest
 {
@@ -118,7 +121,9 @@ class MemoAccessibleTest : public MemoEditTest
 // on a text of one space or one paragraph separator never returned.
 TEST_F(MemoAccessibleTest, EveryUnitAtEveryOffsetIsAPieceOfTheText)
 {
-    for (std::u16string_view text : Texts) {
+    std::vector<std::u16string_view> texts(std::begin(Texts), std::end(Texts));
+    texts.push_back(RightToLeft);
+    for (std::u16string_view text : texts) {
         memo.SetText(ToQString(text));
         const int length = int(memo.Length());
         SCOPED_TRACE(memo.Text().toStdString());
