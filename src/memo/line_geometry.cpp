@@ -154,11 +154,13 @@ qsizetype LineGeometry::OffsetAt(double x) const
 {
     if (layout_)
         return OffsetOf(Line().xToCursor(x, QTextLine::CursorBetweenCharacters));
+    // As the text engine answers: the nearer edge of the character at x, the one before it at
+    // the very middle.
     qsizetype pos = 0;
     double left = 0;
     while (pos < Size()) {
         const double right = left + measure_->Width(View(QStringView(text_).mid(pos, 1)), left);
-        if (x < (left + right) / 2)
+        if (x <= (left + right) / 2)
             break;
         left = right;
         ++pos;

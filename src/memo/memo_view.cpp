@@ -136,7 +136,8 @@ int MemoEdit::RowsFittingAbove(int64_t end) const
 
 double MemoEdit::ViewX(const LineGeometry& geometry, qsizetype offset) const
 {
-    return std::clamp(Margin + geometry.X(offset), 0.0, viewport()->width() - 1.0);
+    // A viewport narrower than a pixel leaves no room: everything stands at its edge.
+    return std::clamp(Margin + geometry.X(offset), 0.0, std::max(0.0, viewport()->width() - 1.0));
 }
 
 double MemoEdit::WrapWidth() const

@@ -1,5 +1,5 @@
-// What the control does for the font it is given, for an input method's questions and for the
-// entries of its context menu, seen from outside.
+// What the control does for the font it is given, for an input method's questions, for the
+// entries of its context menu and in a viewport too small for its text, seen from outside.
 #include "memo_fixture.h"
 
 #include <QAction>
@@ -124,6 +124,23 @@ TEST_F(MemoEditTest, ContextMenuEntriesRun)
         EXPECT_EQ(memo.SelectedText(), e.selected);
         EXPECT_EQ(clipboard->text(), e.clipboard);
     }
+}
+
+// Narrower than its scroll bar, the control has no room for the text: every character's box,
+// the caret's included, stays at the viewport's edge, and clicks and painting still work.
+TEST_F(MemoEditTest, AViewportWithoutRoomKeepsEveryBoxAtItsEdge)
+{
+    memo.SetText(QStringLiteral(u"abc \u05E9\u05DC\u05D5\u05DD def"));
+    memo.resize(12, 90);
+    QCoreApplication::processEvents();
+    ASSERT_LE(memo.viewport()->width(), 1);
+    for (qsizetype pos = 0; pos <= memo.Length(); ++pos) {
+        const QRect box = memo.CharacterRect(pos);
+        EXPECT_GE(box.left(), 0) << pos;
+        EXPECT_LE(box.left(), std::max(0, memo.viewport()->width() - 1)) << pos;
+    }
+    EXPECT_GE(memo.PositionAt(QPoint(0, 5)), 0);
+    EXPECT_FALSE(memo.grab().isNull());
 }
 
 } // namespace

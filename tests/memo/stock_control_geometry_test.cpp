@@ -106,7 +106,23 @@ struct Case
     QString text;
 };
 
+// Values as the print writes them: one space before each.
+QString Printed(int count)
+{
+    const char* const reals[] = {"1.5", "-0.333333333333333", "1E-5", "12345.678", "-1.7E38"};
+    QString s;
+    for (int i = 0; i < count; ++i)
+        s += i % 7 == 3 ? QStringLiteral(" %1").arg(QLatin1String(reals[i % 5]))
+                        : QStringLiteral(" %1").arg(i * 37 % 2000 - 1000);
+    return s;
+}
+
 const Case Cases[] = {
+    // Lines whose advances add, measured and drawn without the text engine.
+    {"plain Latin over several lines",
+     QStringLiteral(u"The quick brown fox jumps over the lazy dog; WAVE, Toyota & yo! ")
+         .repeated(8)},
+    {"printed numbers over several lines", Printed(300)},
     {"Arabic, joined, with the lam-alef ligature", QStringLiteral(u"مرحبا بالعالم لا إله سلام")},
     {"Hebrew words around Latin and digits", QStringLiteral(u"שלום עולם abc 123 ספר טוב")},
     {"Latin words around Hebrew", QStringLiteral(u"abc שלום עולם def")},

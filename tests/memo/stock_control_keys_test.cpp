@@ -191,8 +191,7 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
     }
 
     // Whether both controls find the text of the stock control's first line (up to its last
-    // cluster) equally wide; where they do not, the line breaks, and Home and End, cannot be
-    // compared.
+    // cluster) equally wide; where they do not, the line breaks cannot agree, nor Home and End.
     bool MeasuredAlike()
     {
         const std::vector<qsizetype> starts = StockLineStarts();
@@ -254,8 +253,7 @@ TEST_P(StockControlKeysTest, CaretStopsAndLineBreaks)
 
 TEST_P(StockControlKeysTest, LineBreaks)
 {
-    if (!MeasuredAlike())
-        GTEST_SKIP() << "the control measures the text otherwise than the stock one";
+    EXPECT_TRUE(MeasuredAlike()) << "the control measures the first line otherwise";
     EXPECT_EQ(OurLineStarts(), StockLineStarts());
 }
 
