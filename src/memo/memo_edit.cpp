@@ -219,8 +219,7 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
         return true;
     SettleAppends();
     const std::u16string gone = text_.Substring(pos, removed);
-    history_.Record(
-        {pos, gone, std::u16string(View(text)), selection_.Anchor(), selection_.Caret(), kind});
+    history_.Record({pos, gone, std::u16string(View(text)), kind});
     text_.Erase(pos, removed);
     text_.Insert(pos, View(text));
     directions_.Edited(pos, gone, text.size());
@@ -247,12 +246,10 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     text_.Insert(step.pos, back);
     directions_.Edited(step.pos, gone, qsizetype(back.size()));
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
+    // Undone or redone, the caret stands after what came back, without a selection, as in a
+    // stock text edit.
     const qsizetype end = step.pos + qsizetype(back.size());
-    if (undo)
-        selection_.Place(std::min<qsizetype>(step.anchorBefore, Length()),
-                         std::min<qsizetype>(step.caretBefore, Length()));
-    else
-        selection_.Place(end, end);
+    selection_.Place(end, end);
     TextWasChanged(step.pos, gone, back);
     EnsureCaretVisible();
     Refresh();
