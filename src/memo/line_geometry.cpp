@@ -171,6 +171,16 @@ qsizetype LineGeometry::NextOffset(qsizetype offset) const
     return preeditSize_ > 0 && offset < preeditAt_ ? std::min(next, preeditAt_) : next;
 }
 
+double LineGeometry::TextWidth() const
+{
+    if (layout_)
+        return Line().naturalTextWidth();
+    qsizetype end = Size();
+    while (end > 0 && text_[end - 1] == u' ')
+        --end;
+    return X(end);
+}
+
 void LineGeometry::Draw(QPainter& painter, QPointF origin, const QPalette& palette,
                         const Paint& how) const
 {

@@ -59,6 +59,8 @@ class LineGeometry
     qsizetype OffsetAt(double x) const;
     // The next caret position after offset, at most Size().
     qsizetype NextOffset(qsizetype offset) const;
+    // How far the line's text reaches, without the spaces it ends with.
+    double TextWidth() const;
 
     struct Paint
     {

@@ -274,10 +274,11 @@ void MemoEdit::Redo()
 
 // --- selection and caret ---
 
-void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd)
+void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd,
+                            double goalX)
 {
     selection_.Place(std::clamp<qsizetype>(anchor, 0, Length()),
-                     std::clamp<qsizetype>(caret, 0, Length()), atLineEnd);
+                     std::clamp<qsizetype>(caret, 0, Length()), atLineEnd, goalX);
     history_.EndTypingRun();
     if (reveal == Reveal::Caret)
         EnsureCaretVisible();
@@ -287,9 +288,9 @@ void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bo
     Refresh();
 }
 
-void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd)
+void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd, double goalX)
 {
-    SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd);
+    SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd, goalX);
 }
 
 qsizetype MemoEdit::SelStart() const
