@@ -212,8 +212,7 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
         return true;
     SettleAppends();
     const std::u16string gone = text_.Substring(pos, removed);
-    history_.Record(
-        {pos, gone, std::u16string(View(text)), selection_.Anchor(), selection_.Caret(), kind});
+    history_.Record({pos, gone, std::u16string(View(text)), kind});
     text_.Erase(pos, removed);
     text_.Insert(pos, View(text));
     directions_.Edited(pos, gone, text.size());
@@ -242,12 +241,10 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     directions_.Edited(step.pos, gone, qsizetype(back.size()));
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
     AnnounceEdit(this, step.pos, gone, back);
+    // Undone or redone, the caret stands after what came back, without a selection, as in a
+    // stock text edit.
     const qsizetype end = step.pos + qsizetype(back.size());
-    if (undo)
-        PlaceSelection(std::min<qsizetype>(step.anchorBefore, Length()),
-                       std::min<qsizetype>(step.caretBefore, Length()));
-    else
-        PlaceSelection(end, end);
+    PlaceSelection(end, end);
     EmitTextChanged();
     EnsureCaretVisible();
     Refresh();
@@ -272,19 +269,20 @@ void MemoEdit::Redo()
 
 // --- selection and caret ---
 
-void MemoEdit::PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd)
+void MemoEdit::PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd, double goalX)
 {
     const qsizetype oldAnchor = selection_.Anchor(), oldCaret = selection_.Caret();
-    selection_.Place(anchor, caret, atLineEnd);
+    selection_.Place(anchor, caret, atLineEnd, goalX);
     AnnounceSelection(this, oldAnchor, oldCaret, anchor, caret);
 }
 
-void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd)
+void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd,
+                            double goalX)
 {
     // The caret's notice names a place in the text a listener already has.
     AnnounceAppended();
     PlaceSelection(std::clamp<qsizetype>(anchor, 0, Length()),
-                   std::clamp<qsizetype>(caret, 0, Length()), atLineEnd);
+                   std::clamp<qsizetype>(caret, 0, Length()), atLineEnd, goalX);
     history_.EndTypingRun();
     if (reveal == Reveal::Caret)
         EnsureCaretVisible();
@@ -292,9 +290,9 @@ void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bo
     Refresh();
 }
 
-void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd)
+void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd, double goalX)
 {
-    SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd);
+    SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd, goalX);
 }
 
 qsizetype MemoEdit::SelStart() const
