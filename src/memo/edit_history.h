@@ -9,15 +9,12 @@
 
 enum class EditKind { Typing, Other };
 
-// [pos, pos + removed.size()) was replaced by inserted; the selection before the edit is kept
-// so that undo can restore it.
+// [pos, pos + removed.size()) was replaced by inserted.
 struct EditStep
 {
     int64_t pos;
     std::u16string removed;
     std::u16string inserted;
-    int64_t anchorBefore;
-    int64_t caretBefore;
     EditKind kind;
 };
 

@@ -212,8 +212,7 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
         return true;
     SettleAppends();
     const std::u16string gone = text_.Substring(pos, removed);
-    history_.Record(
-        {pos, gone, std::u16string(View(text)), selection_.Anchor(), selection_.Caret(), kind});
+    history_.Record({pos, gone, std::u16string(View(text)), kind});
     text_.Erase(pos, removed);
     text_.Insert(pos, View(text));
     directions_.Edited(pos, gone, text.size());
@@ -242,12 +241,10 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     directions_.Edited(step.pos, gone, qsizetype(back.size()));
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
     AnnounceEdit(this, step.pos, gone, back);
+    // Undone or redone, the caret stands after what came back, without a selection, as in a
+    // stock text edit.
     const qsizetype end = step.pos + qsizetype(back.size());
-    if (undo)
-        PlaceSelection(std::min<qsizetype>(step.anchorBefore, Length()),
-                       std::min<qsizetype>(step.caretBefore, Length()));
-    else
-        PlaceSelection(end, end);
+    PlaceSelection(end, end);
     EmitTextChanged();
     EnsureCaretVisible();
     Refresh();

@@ -5,7 +5,7 @@
 namespace {
 EditStep Typed(int64_t pos, std::u16string text)
 {
-    return {pos, u"", std::move(text), pos, pos, EditKind::Typing};
+    return {pos, u"", std::move(text), EditKind::Typing};
 }
 
 // The texts the undo steps take back, newest first.
@@ -39,17 +39,17 @@ TEST(EditHistory, ARunOfTypingIsOneStep)
          Steps{u"c", u"ab"}},
         {"a paste is a step of its own",
          [](EditHistory& h) {
-             h.Record({2, u"", u"c", 2, 2, EditKind::Other});
+             h.Record({2, u"", u"c", EditKind::Other});
          },
          Steps{u"c", u"ab"}},
         {"typing over a selection is a step of its own",
          [](EditHistory& h) {
-             h.Record({2, u"x", u"c", 2, 3, EditKind::Typing});
+             h.Record({2, u"x", u"c", EditKind::Typing});
          },
          Steps{u"c", u"ab"}},
         {"typing after a paste starts a new run",
          [](EditHistory& h) {
-             h.Record({2, u"", u"c", 2, 2, EditKind::Other});
+             h.Record({2, u"", u"c", EditKind::Other});
              h.Record(Typed(3, u"d"));
          },
          Steps{u"d", u"c", u"ab"}},
@@ -82,16 +82,14 @@ TEST(EditHistory, UndoAndRedoMoveStepsBetweenTheStacks)
     EditHistory history;
     EXPECT_FALSE(history.CanUndo());
     EXPECT_EQ(history.TakeUndo(), nullptr);
-    history.Record({1, u"xy", u"", 1, 3, EditKind::Other});
-    history.Record({0, u"", u"z", 0, 0, EditKind::Other});
+    history.Record({1, u"xy", u"", EditKind::Other});
+    history.Record({0, u"", u"z", EditKind::Other});
     const EditStep* step = history.TakeUndo();
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->inserted, u"z");
     step = history.TakeUndo();
     ASSERT_NE(step, nullptr);
     EXPECT_EQ(step->removed, u"xy");
-    EXPECT_EQ(step->anchorBefore, 1);
-    EXPECT_EQ(step->caretBefore, 3);
     EXPECT_FALSE(history.CanUndo());
     EXPECT_TRUE(history.CanRedo());
     step = history.TakeRedo();

@@ -493,7 +493,9 @@ TEST_F(MemoEditTest, CrLfAndSurrogatePairsAreOneCaretStep)
     }
 }
 
-TEST_F(MemoEditTest, UndoRestoresTheSelectionOfACutAndOfAPaste)
+// As in a stock text edit, an undo leaves the caret after the text it brought back, without a
+// selection of it, and a redo after the text it put in again.
+TEST_F(MemoEditTest, UndoLeavesTheCaretAfterWhatCameBack)
 {
     memo.setFocus();
     struct Case
@@ -502,26 +504,25 @@ TEST_F(MemoEditTest, UndoRestoresTheSelectionOfACutAndOfAPaste)
         qsizetype start, length; // the selection before the edit (a negative length: backward)
         int key;
         const char* after;
-        qsizetype caretAfterRedo;
+        qsizetype caretAfterUndo, caretAfterRedo;
     } cases[] = {
-        {"cut", 3, 2, Qt::Key_X, " 1 3", 3},
-        {"cut of a backward selection", 5, -2, Qt::Key_X, " 1 3", 3},
-        {"paste over a selection", 3, 2, Qt::Key_V, " 1 xyz3", 6},
-        {"paste at the caret", 3, 0, Qt::Key_V, " 1 xyz2 3", 6},
+        {"cut", 3, 2, Qt::Key_X, " 1 3", 5, 3},
+        {"cut of a backward selection", 5, -2, Qt::Key_X, " 1 3", 5, 3},
+        {"paste over a selection", 3, 2, Qt::Key_V, " 1 xyz3", 5, 6},
+        {"paste over a backward selection", 5, -2, Qt::Key_V, " 1 xyz3", 5, 6},
+        {"paste at the caret", 3, 0, Qt::Key_V, " 1 xyz2 3", 3, 6},
     };
     for (const Case& c : cases) {
         memo.SetText(QStringLiteral(" 1 2 3"));
         memo.SetSelStart(c.start);
         memo.SetSelLength(c.length);
-        const qsizetype caret = memo.CaretPosition();
         QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
         Key(c.key, Qt::ControlModifier);
         EXPECT_EQ(memo.Text(), QString::fromUtf8(c.after)) << c.what;
         Key(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(memo.Text(), QStringLiteral(" 1 2 3")) << c.what;
-        EXPECT_EQ(memo.SelStart(), std::min(c.start, c.start + c.length)) << c.what;
-        EXPECT_EQ(memo.SelLength(), std::abs(c.length)) << c.what;
-        EXPECT_EQ(memo.CaretPosition(), caret) << c.what;
+        EXPECT_EQ(memo.CaretPosition(), c.caretAfterUndo) << c.what;
+        EXPECT_EQ(memo.SelLength(), 0) << c.what;
         Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(memo.Text(), QString::fromUtf8(c.after)) << c.what;
         EXPECT_EQ(memo.CaretPosition(), c.caretAfterRedo) << c.what;
