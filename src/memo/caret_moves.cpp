@@ -51,14 +51,14 @@ int64_t CodePointLeft(const TextBuffer& text, int64_t pos)
     return pos;
 }
 
+// As in a stock text edit, a line's start is a stop of its own, before the spaces it starts with.
 int64_t WordRight(const TextBuffer& text, int64_t pos)
 {
     const int64_t size = text.Size();
     if (pos < size && IsLineBreak(text.At(pos)))
-        pos = CharRight(text, pos);
-    else
-        while (pos < size && IsWordChar(text.At(pos)))
-            ++pos;
+        return CharRight(text, pos);
+    while (pos < size && IsWordChar(text.At(pos)))
+        ++pos;
     while (pos < size && IsWordSpace(text.At(pos)))
         ++pos;
     return ClusterAtOrAfter(text, pos);
@@ -66,10 +66,11 @@ int64_t WordRight(const TextBuffer& text, int64_t pos)
 
 int64_t WordLeft(const TextBuffer& text, int64_t pos)
 {
+    const int64_t from = pos;
     while (pos > 0 && IsWordSpace(text.At(pos - 1)))
         --pos;
     if (pos > 0 && IsLineBreak(text.At(pos - 1)))
-        return CharLeft(text, pos);
+        return pos < from ? pos : CharLeft(text, pos);
     while (pos > 0 && IsWordChar(text.At(pos - 1)))
         --pos;
     return ClusterAtOrBefore(text, pos);

@@ -20,7 +20,8 @@ int64_t CharRight(const TextBuffer& text, int64_t pos);
 // be taken off the letter it sits on, as in a stock text edit.
 int64_t CodePointLeft(const TextBuffer& text, int64_t pos);
 // Words as a multi-line edit moves by them: right goes to the start of the next word, left to
-// the start of this or the previous word; a line break counts as a word of its own.
+// the start of this or the previous word; a line break counts as a word of its own, and a line's
+// start, before any spaces it starts with, is a stop.
 int64_t WordLeft(const TextBuffer& text, int64_t pos);
 int64_t WordRight(const TextBuffer& text, int64_t pos);
 // What a double-click at pos selects: the line break at pos (CR LF whole), else the word that pos

@@ -90,6 +90,8 @@ TEST(CaretMoves, WordSteps)
                     {u"ab \r\ncd", 3, 0, 5}, // the line break is a word of its own, CR LF whole
                     {u"ab \r\ncd", 5, 3, 7},
                     {u"ab \r\n  cd", 5, 3, 7}, // spaces after a line break are skipped to the right
+                    {u"ab\n  cd", 2, 0, 3},    // from a line break: the next line's start
+                    {u"ab\n  cd", 5, 3, 7},    // back over those spaces: that start
                 });
 }
 
