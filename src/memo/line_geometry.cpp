@@ -187,6 +187,16 @@ int LineGeometry::Height() const
     return TextMeasure::RowHeight(line.ascent(), line.descent(), line.leading());
 }
 
+double LineGeometry::TextWidth() const
+{
+    if (layout_)
+        return Line().naturalTextWidth();
+    qsizetype end = Size();
+    while (end > 0 && text_[end - 1] == u' ')
+        --end;
+    return X(end);
+}
+
 void LineGeometry::Draw(QPainter& painter, QPointF origin, const QPalette& palette,
                         const Paint& how) const
 {

@@ -62,6 +62,8 @@ class LineGeometry
     // The height of the line's row: the font's where advances add, else from the ascent and
     // descent of every font the text engine used on the line, as in the stock control.
     int Height() const;
+    // How far the line's text reaches, without the spaces it ends with.
+    double TextWidth() const;
 
     struct Paint
     {

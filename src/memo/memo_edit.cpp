@@ -269,19 +269,20 @@ void MemoEdit::Redo()
 
 // --- selection and caret ---
 
-void MemoEdit::PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd)
+void MemoEdit::PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd, double goalX)
 {
     const qsizetype oldAnchor = selection_.Anchor(), oldCaret = selection_.Caret();
-    selection_.Place(anchor, caret, atLineEnd);
+    selection_.Place(anchor, caret, atLineEnd, goalX);
     AnnounceSelection(this, oldAnchor, oldCaret, anchor, caret);
 }
 
-void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd)
+void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd,
+                            double goalX)
 {
     // The caret's notice names a place in the text a listener already has.
     AnnounceAppended();
     PlaceSelection(std::clamp<qsizetype>(anchor, 0, Length()),
-                   std::clamp<qsizetype>(caret, 0, Length()), atLineEnd);
+                   std::clamp<qsizetype>(caret, 0, Length()), atLineEnd, goalX);
     history_.EndTypingRun();
     if (reveal == Reveal::Caret)
         EnsureCaretVisible();
@@ -289,9 +290,9 @@ void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bo
     Refresh();
 }
 
-void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd)
+void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd, double goalX)
 {
-    SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd);
+    SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd, goalX);
 }
 
 qsizetype MemoEdit::SelStart() const

@@ -157,16 +157,19 @@ class MemoEdit : public QAbstractScrollArea
 
     // --- selection and caret (memo_edit.cpp) ---
     qsizetype SelEnd() const;
-    // The one place the selection model changes: places both ends and tells accessibility what
-    // moved, the caret, the selected range or both, if anything did. An edit calls it after its
-    // notice of the text, so every notice names a place in the text a listener already has.
-    void PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd = false);
-    // The one way the selection changes other than by an edit: clamps both ends, forgets the
-    // caret's column and ends a run of typing, reveals the caret if asked and repaints. atLineEnd
-    // shows a caret at a wrap at the end of the line before.
-    void SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd = false);
+    // The one place the selection model changes: places both ends, with the column a vertical
+    // move keeps to (else forgetting it), and tells accessibility what moved, the caret, the
+    // selected range or both, if anything did. An edit calls it after its notice of the text, so
+    // every notice names a place in the text a listener already has.
+    void PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd = false,
+                        double goalX = -1);
+    // The one way the selection changes other than by an edit: clamps both ends, keeps the
+    // column a vertical move gives (else forgets it), ends a run of typing, reveals the caret if
+    // asked and repaints. atLineEnd shows a caret at a wrap at the end of the line before.
+    void SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd = false,
+                      double goalX = -1);
     // Moves the caret, extending the selection or collapsing it there; reveals the caret.
-    void SetCaret(qsizetype pos, bool select, bool atLineEnd = false);
+    void SetCaret(qsizetype pos, bool select, bool atLineEnd = false, double goalX = -1);
     void SelectWordAt(qsizetype pos);
     // Selects the shown line at the point, without its line break.
     void SelectLineAt(QPoint p);
@@ -205,6 +208,9 @@ class MemoEdit : public QAbstractScrollArea
     // The position on line whose x is nearest to x; atLineEnd tells whether it is the end of a
     // line that wraps, shown at that line's end rather than at the next line's start.
     qsizetype PositionInLine(int64_t line, double x, bool* atLineEnd) const;
+    // Where a vertical move to line at x lands: as a click there, but past the end of the text
+    // of a line that wraps, before the line's last cluster, on the line.
+    qsizetype VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) const;
     qsizetype PositionAtPoint(QPoint p, bool* atLineEnd) const;
     void SetTopLine(int64_t line);
     void EnsureCaretVisible();

@@ -106,9 +106,32 @@ void MemoEdit::DeleteSelectionOr(qsizetype from, qsizetype to)
         ReplaceRange(from, to - from, {}, EditKind::Other);
 }
 
+namespace {
+// The move that goes the other way along the text: Left and Right, and their word forms, follow
+// the paragraph's direction, as in a stock text edit (not each character's).
+EditorCommand Mirrored(EditorCommand move)
+{
+    using C = EditorCommand;
+    switch (move) {
+    case C::Left:
+        return C::Right;
+    case C::Right:
+        return C::Left;
+    case C::WordLeft:
+        return C::WordRight;
+    case C::WordRight:
+        return C::WordLeft;
+    default:
+        return move;
+    }
+}
+} // namespace
+
 void MemoEdit::MoveCaret(EditorCommand move, bool select)
 {
     using C = EditorCommand;
+    if (directions_.RightToLeft(selection_.Caret()))
+        move = Mirrored(move);
     // Without Shift, Left and Right collapse a selection onto its edge.
     if (!select && SelLength() > 0 && (move == C::Left || move == C::Right)) {
         SetCaret(move == C::Left ? SelStart() : SelEnd(), false);
@@ -117,10 +140,8 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
     const int64_t line = CaretLine();
     bool atLineEnd = false;
     qsizetype pos = selection_.Caret();
-    const bool vertical =
-        move == C::Up || move == C::Down || move == C::PageUp || move == C::PageDown;
-    if (vertical && selection_.GoalX() < 0)
-        selection_.SetGoalX(CaretX());
+    // Vertical moves keep to the x of the caret the first of them started from.
+    double goalX = -1;
     switch (move) {
     case C::Left:
         pos = CharLeft(text_, selection_.Caret());
@@ -144,12 +165,21 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
                              : move == C::PageUp ? -page
                                                  : page;
         const int64_t target = std::clamp<int64_t>(line + step, 0, layout_.LineCount() - 1);
+        if (target == line) {
+            // From the first or the last line, as in a stock text edit, only Shift+Up and
+            // Shift+Down move: to the text's start or end. The rest leave the caret, the
+            // selection and the column as they are.
+            if (!select || (move != C::Up && move != C::Down)) {
+                EnsureCaretVisible();
+                return;
+            }
+            pos = step < 0 ? 0 : Length();
+            break;
+        }
+        goalX = selection_.GoalX() >= 0 ? selection_.GoalX() : CaretX();
         if (move == C::PageUp || move == C::PageDown)
             SetTopLine(topLine_ + (target - line));
-        if (target == line)
-            pos = step < 0 ? 0 : Length();
-        else
-            pos = PositionInLine(target, selection_.GoalX(), &atLineEnd);
+        pos = VerticalMoveTarget(target, goalX, &atLineEnd);
         break;
     }
     case C::LineStart:
@@ -174,11 +204,7 @@ void MemoEdit::MoveCaret(EditorCommand move, bool select)
     default:
         break;
     }
-    // Vertical moves keep to the column they started from; every other move forgets it.
-    const double keepGoal = selection_.GoalX();
-    SetCaret(pos, select, atLineEnd);
-    if (vertical)
-        selection_.SetGoalX(keepGoal);
+    SetCaret(pos, select, atLineEnd, goalX);
     if (select)
         UpdatePrimarySelection();
 }

@@ -1,6 +1,7 @@
 // Geometry, scrolling and painting of the control.
 #include "memo/memo_edit.h"
 
+#include "memo/caret_moves.h"
 #include "memo/utf16.h"
 
 #include <QFontMetricsF>
@@ -189,6 +190,20 @@ qsizetype MemoEdit::PositionInLine(int64_t line, double x, bool* atLineEnd) cons
     const bool wraps = end == layout_.LineLimit(line) && line + 1 < layout_.LineCount();
     const qsizetype pos = start + Geometry(line)->OffsetAt(x);
     *atLineEnd = wraps && pos == end;
+    return pos;
+}
+
+qsizetype MemoEdit::VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) const
+{
+    qsizetype pos = PositionInLine(line, x, atLineEnd);
+    const qsizetype limit = layout_.LineLimit(line);
+    const bool wraps = layout_.LineEnd(line) == limit && line + 1 < layout_.LineCount();
+    // As a stock text edit does: the caret stays on the line, before the space it ends with (a
+    // click there puts it after that space, at the wrap).
+    if (wraps && x >= Geometry(line)->TextWidth()) {
+        pos = std::min<qsizetype>(pos, CharLeft(text_, limit));
+        *atLineEnd = false;
+    }
     return pos;
 }
 

@@ -18,20 +18,19 @@ class SelectionModel
     int64_t End() const { return std::max(anchor_, caret_); }
     bool AtLineEnd() const { return atLineEnd_; }
 
-    // Places both ends, offsets into the text; the column that vertical moves kept to is
-    // forgotten.
-    void Place(int64_t anchor, int64_t caret, bool atLineEnd = false)
+    // Places both ends, offsets into the text. A vertical move passes the x it kept to, so that
+    // the next one keeps to it too; any other placement forgets it.
+    void Place(int64_t anchor, int64_t caret, bool atLineEnd = false, double goalX = -1)
     {
         assert(anchor >= 0 && caret >= 0);
         anchor_ = anchor;
         caret_ = caret;
         atLineEnd_ = atLineEnd;
-        goalX_ = -1;
+        goalX_ = goalX;
     }
 
     // The x that vertical moves keep to, or -1 when the next one takes the caret's.
     double GoalX() const { return goalX_; }
-    void SetGoalX(double x) { goalX_ = x; }
 
   private:
     int64_t anchor_ = 0;

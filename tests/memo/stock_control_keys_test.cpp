@@ -1,9 +1,11 @@
 // Qt's stock plain-text edit as the oracle: the same text in both controls, in the same font and
 // wrap width, must give the same caret stops, the same offsets after each key, the same line
-// breaks, the same text after Delete and Backspace, and the same double-click selections.
+// breaks, the same text after Delete and Backspace, the same selection after an undo and a redo,
+// and the same double-click selections.
 #include "memo/memo_edit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -105,6 +107,19 @@ const Case Cases[] = {
     {"CR LF", QStringLiteral(u"ab\r\ncd\r\n\r\nef"), QStringLiteral(u"abcdefgh"), 3.5},
     {"line and paragraph separators", QStringLiteral(u"ab cd\u2028ef\u2028\u2028gh\u2029ij kl"),
      QStringLiteral(u"abcdefgh"), 3.5},
+    {"Hebrew", Repeat(QStringLiteral(u"שלום עולם "), 4), QStringLiteral(u"שלום "), 2.5},
+    {"Arabic", Repeat(QStringLiteral(u"مرحبا بالعالم "), 4), QStringLiteral(u"مرحبا بالعالم "),
+     1.5},
+    {"Hebrew with Latin and digits", Repeat(QStringLiteral(u"שלום abc 123 "), 4),
+     QStringLiteral(u"שלום abc 123 "), 1.5},
+    {"Latin with Hebrew and digits", Repeat(QStringLiteral(u"abc שלום 42 "), 4),
+     QStringLiteral(u"abc שלום 42 "), 1.5},
+    {"paragraphs of both directions",
+     QStringLiteral(u"שלום עולם 12\nabc def\n"
+                    u"עולם abc\n42 שלום\nxy"),
+     QStringLiteral(u"שלום עולם 12"), 1.5},
+    {"tabs", QStringLiteral(u"ab\tcd\tef\n\tgh ij\tk\nlmn\t\to\n\tp"), QStringLiteral(u"abcdefgh"),
+     3.5},
 };
 
 class StockControlKeysTest : public testing::TestWithParam<Case>
@@ -147,12 +162,27 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
         offsets = Offsets(C().text);
     }
 
-    static void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = {})
+    static void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = {},
+                    const QString& text = {})
     {
-        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
         QCoreApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
         QCoreApplication::sendEvent(w, &release);
+    }
+    // The same key to both controls.
+    void KeyBoth(int key, Qt::KeyboardModifiers modifiers = {}, const QString& text = {})
+    {
+        Key(&memo, key, modifiers, text);
+        Key(&stock, key, modifiers, text);
+    }
+
+    // The key that takes the stock control's caret on in its text: Right, or Left in a
+    // right-to-left paragraph.
+    int ForwardKey() const
+    {
+        return stock.textCursor().block().textDirection() == Qt::RightToLeft ? Qt::Key_Left
+                                                                             : Qt::Key_Right;
     }
 
     // The selections, in our offsets.
@@ -169,41 +199,44 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
         return {offsets.Ours(c.anchor()), offsets.Ours(c.position())};
     }
 
-    void PlaceCarets(qsizetype pos)
+    void PlaceCarets(qsizetype pos) { Select(pos, pos); }
+    void Select(qsizetype anchor, qsizetype caret)
     {
-        memo.SetSelStart(pos);
+        memo.SetSelStart(anchor);
+        memo.SetSelLength(caret - anchor);
         QTextCursor c = stock.textCursor();
-        c.setPosition(offsets.Stock(pos));
+        c.setPosition(offsets.Stock(anchor));
+        c.setPosition(offsets.Stock(caret), QTextCursor::KeepAnchor);
         stock.setTextCursor(c);
     }
 
-    // The caret stops from the start to the end, by Right.
-    template <typename Step> static std::vector<qsizetype> Walk(Step step, qsizetype size)
+    // The stock control's caret stops from the start to the end, by the keys that go forward.
+    std::vector<qsizetype> StockStops()
     {
+        PlaceCarets(0);
         std::vector<qsizetype> stops{0};
-        for (int i = 0; i <= size; ++i) {
-            const qsizetype next = step();
-            if (next == stops.back())
-                break;
-            stops.push_back(next);
-        }
+        for (Key(&stock, ForwardKey()); offsets.Ours(stock.textCursor().position()) != stops.back();
+             Key(&stock, ForwardKey()))
+            stops.push_back(offsets.Ours(stock.textCursor().position()));
         return stops;
     }
 
     // Whether both controls find the text of the stock control's first line (up to its last
-    // cluster) equally wide; where they do not, the line breaks cannot agree, nor Home and End.
+    // cluster) equally wide; where they do not, the line breaks cannot agree, nor the keys that
+    // go by lines.
     bool MeasuredAlike()
     {
         const std::vector<qsizetype> starts = StockLineStarts();
-        const qsizetype limit = starts.size() > 1 ? starts[1] : memo.Length();
-        PlaceCarets(limit);
-        Key(&stock, Qt::Key_Left);
-        const qsizetype end = offsets.Ours(stock.textCursor().position());
         QTextCursor c = stock.textCursor();
-        c.setPosition(offsets.Stock(end));
+        c.setPosition(offsets.Stock(starts.size() > 1 ? starts[1] : memo.Length()));
+        c.movePosition(QTextCursor::PreviousCharacter);
+        const auto ourX = [this](qsizetype pos) {
+            PlaceCarets(pos);
+            return static_cast<QWidget&>(memo).inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+        };
         const int stockWidth =
             stock.cursorRect(c).x() - stock.cursorRect(QTextCursor(stock.document())).x();
-        const int ourWidth = memo.CharacterRect(end).x() - memo.CharacterRect(0).x();
+        const int ourWidth = ourX(offsets.Ours(c.position())) - ourX(0);
         return std::abs(stockWidth - ourWidth) <= 1;
     }
 
@@ -215,6 +248,42 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
                 starts.push_back(offsets.Ours(b.position() + b.layout()->lineAt(i).textStart()));
         return starts;
     }
+    // Whether both controls put the caret at every stop at the same x, to a pixel (ours rounds
+    // it down); where they do not, a vertical move may land on the other side of a cluster.
+    bool ColumnsAlike()
+    {
+        for (const qsizetype pos : StockStops()) {
+            PlaceCarets(pos);
+            const QTextLayout* layout = stock.textCursor().block().layout();
+            const int inBlock = stock.textCursor().positionInBlock();
+            const double theirs = layout->lineForTextPosition(inBlock).cursorToX(inBlock);
+            if (theirs < OurX() || theirs >= OurX() + 1)
+                return false;
+        }
+        return true;
+    }
+
+    // The carets' x in the control, and the row of the shown line they stand on.
+    int OurX() const
+    {
+        return static_cast<const QWidget&>(memo)
+            .inputMethodQuery(Qt::ImCursorRectangle)
+            .toRect()
+            .x();
+    }
+    int StockX() const { return stock.cursorRect().x(); }
+    int OurRow() const
+    {
+        const QRect first = memo.CharacterRect(0);
+        return (memo.CharacterRect(memo.CaretPosition()).y() - first.y()) / first.height();
+    }
+    int StockRow() const
+    {
+        const std::vector<qsizetype> starts = StockLineStarts();
+        const qsizetype caret = offsets.Ours(stock.textCursor().position());
+        return int(std::upper_bound(starts.begin(), starts.end(), caret) - starts.begin()) - 1;
+    }
+
     std::vector<qsizetype> OurLineStarts() const
     {
         std::vector<qsizetype> starts{0};
@@ -234,20 +303,16 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
 
 TEST_P(StockControlKeysTest, CaretStopsAndLineBreaks)
 {
+    // Both carets go on by the key that takes the stock one forward.
     PlaceCarets(0);
-    const qsizetype size = memo.Length();
-    const std::vector<qsizetype> ours = Walk(
-        [&] {
-            Key(&memo, Qt::Key_Right);
-            return memo.CaretPosition();
-        },
-        size);
-    const std::vector<qsizetype> theirs = Walk(
-        [&] {
-            Key(&stock, Qt::Key_Right);
-            return offsets.Ours(stock.textCursor().position());
-        },
-        size);
+    std::vector<qsizetype> ours{0}, theirs{0};
+    for (qsizetype i = 0; i <= memo.Length(); ++i) {
+        KeyBoth(ForwardKey());
+        ours.push_back(memo.CaretPosition());
+        theirs.push_back(offsets.Ours(stock.textCursor().position()));
+        if (theirs.back() == theirs[theirs.size() - 2])
+            break;
+    }
     EXPECT_EQ(ours, theirs);
 }
 
@@ -259,47 +324,100 @@ TEST_P(StockControlKeysTest, LineBreaks)
 
 TEST_P(StockControlKeysTest, KeysFromEachCaretStop)
 {
+    struct Press
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    constexpr Qt::KeyboardModifiers None{}, Shift = Qt::ShiftModifier, Ctrl = Qt::ControlModifier;
+    const Press left{Qt::Key_Left, None}, right{Qt::Key_Right, None}, up{Qt::Key_Up, None},
+        down{Qt::Key_Down, None}, shiftLeft{Qt::Key_Left, Shift}, shiftRight{Qt::Key_Right, Shift};
     struct KeyCase
     {
         const char* name;
-        int key;
-        Qt::KeyboardModifiers modifiers;
+        std::vector<Press> presses;
+        // Whether the keys go by the lines, which must break alike to be compared.
+        bool byLines;
     } keys[] = {
-        {"Left", Qt::Key_Left, {}},
-        {"Right", Qt::Key_Right, {}},
-        {"Shift+Left", Qt::Key_Left, Qt::ShiftModifier},
-        {"Shift+Right", Qt::Key_Right, Qt::ShiftModifier},
-        {"Ctrl+Left", Qt::Key_Left, Qt::ControlModifier},
-        {"Ctrl+Right", Qt::Key_Right, Qt::ControlModifier},
-        {"Home", Qt::Key_Home, {}},
-        {"End", Qt::Key_End, {}},
+        {"Left", {left}, false},
+        {"Right", {right}, false},
+        {"Shift+Left", {shiftLeft}, false},
+        {"Shift+Right", {shiftRight}, false},
+        {"Ctrl+Left", {{Qt::Key_Left, Ctrl}}, false},
+        {"Ctrl+Right", {{Qt::Key_Right, Ctrl}}, false},
+        {"Ctrl+Shift+Left", {{Qt::Key_Left, Ctrl | Shift}}, false},
+        {"Ctrl+Shift+Right", {{Qt::Key_Right, Ctrl | Shift}}, false},
+        {"Shift+Left, Right", {shiftLeft, right}, false},
+        {"Shift+Right, Left", {shiftRight, left}, false},
+        {"Home", {{Qt::Key_Home, None}}, true},
+        {"End", {{Qt::Key_End, None}}, true},
+        {"Up", {up}, true},
+        {"Down", {down}, true},
+        {"Shift+Up", {{Qt::Key_Up, Shift}}, true},
+        {"Shift+Down", {{Qt::Key_Down, Shift}}, true},
+        {"Page Up", {{Qt::Key_PageUp, None}}, true},
+        {"Page Down", {{Qt::Key_PageDown, None}}, true},
+        {"Shift+Page Up", {{Qt::Key_PageUp, Shift}}, true},
+        {"Shift+Page Down", {{Qt::Key_PageDown, Shift}}, true},
+        // The column kept over lines of other widths, and back.
+        {"Down, Down, Up", {down, down, up}, true},
+        {"Up, Up, Down", {up, up, down}, true},
+        {"Shift+Up, Shift+Down", {{Qt::Key_Up, Shift}, {Qt::Key_Down, Shift}}, true},
+        {"Shift+Down, Shift+Up", {{Qt::Key_Down, Shift}, {Qt::Key_Up, Shift}}, true},
+        {"Page Down, Page Up", {{Qt::Key_PageDown, None}, {Qt::Key_PageUp, None}}, true},
+        // A selection at the first or last line, which Up or Down cannot leave.
+        {"Shift+Left, Up", {shiftLeft, up}, true},
+        {"Shift+Right, Down", {shiftRight, down}, true},
     };
-    PlaceCarets(0);
-    std::vector<qsizetype> stops{0};
-    for (Key(&stock, Qt::Key_Right); offsets.Ours(stock.textCursor().position()) != stops.back();
-         Key(&stock, Qt::Key_Right))
-        stops.push_back(offsets.Ours(stock.textCursor().position()));
+    const std::vector<qsizetype> stops = StockStops();
     const bool lineKeys = MeasuredAlike();
+    const bool columnKeys = lineKeys && ColumnsAlike();
+    const int lastRow = int(StockLineStarts().size()) - 1;
     for (const KeyCase& k : keys)
         for (qsizetype pos : stops) {
-            if (k.key == Qt::Key_Home || k.key == Qt::Key_End) {
-                if (!lineKeys)
-                    continue;
-            }
+            const bool vertical = k.byLines && k.name[0] != 'H' && k.name[0] != 'E';
+            if ((k.byLines && !lineKeys) || (vertical && !columnKeys))
+                continue;
             PlaceCarets(pos);
-            Key(&memo, k.key, k.modifiers);
-            Key(&stock, k.key, k.modifiers);
-            EXPECT_EQ(Ours(), Stock()) << k.name << " from " << pos;
+            // The row each key should take the caret to (the text fits in the view), the x the
+            // vertical moves keep to, and whether one of them went in a right-to-left paragraph.
+            int row = StockRow(), ourColumn = -1, stockColumn = -1;
+            bool rightToLeft = false;
+            for (const Press& p : k.presses) {
+                const bool goesUp = p.key == Qt::Key_Up || p.key == Qt::Key_PageUp;
+                const bool goesDown = p.key == Qt::Key_Down || p.key == Qt::Key_PageDown;
+                if ((goesUp || goesDown) && ourColumn < 0) {
+                    ourColumn = OurX();
+                    stockColumn = StockX();
+                }
+                rightToLeft =
+                    rightToLeft || ((goesUp || goesDown) &&
+                                    stock.textCursor().block().textDirection() == Qt::RightToLeft);
+                KeyBoth(p.key, p.modifiers);
+                const int step = p.key == Qt::Key_Up     ? -1
+                                 : p.key == Qt::Key_Down ? 1
+                                 : goesUp                ? -lastRow
+                                                         : lastRow;
+                row = goesUp || goesDown ? std::clamp(row + step, 0, lastRow) : StockRow();
+            }
+            if (!rightToLeft || Ours() == Stock()) {
+                EXPECT_EQ(Ours(), Stock()) << k.name << " from " << pos;
+                continue;
+            }
+            // Past either end of a wrapped line of a right-to-left paragraph the stock control
+            // lands on the line before or the line after (its text engine's fault): ours must
+            // land on the row, at least as near the column.
+            EXPECT_EQ(OurRow(), row) << k.name << " from " << pos;
+            if (StockRow() == row) {
+                EXPECT_LE(std::abs(OurX() - ourColumn), std::abs(StockX() - stockColumn) + 1)
+                    << k.name << " from " << pos;
+            }
         }
 }
 
 TEST_P(StockControlKeysTest, DeleteAndBackspace)
 {
-    PlaceCarets(0);
-    std::vector<qsizetype> stops{0};
-    for (Key(&stock, Qt::Key_Right); offsets.Ours(stock.textCursor().position()) != stops.back();
-         Key(&stock, Qt::Key_Right))
-        stops.push_back(offsets.Ours(stock.textCursor().position()));
+    const std::vector<qsizetype> stops = StockStops();
     // As the stock control gives its text: each line or paragraph separator a LF.
     const auto plain = [](QString s) {
         return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
@@ -317,13 +435,60 @@ TEST_P(StockControlKeysTest, DeleteAndBackspace)
         }
 }
 
+// An edit of a selection or at the caret, then its undo and its redo: the same text and the same
+// selection after each.
+TEST_P(StockControlKeysTest, UndoAndRedo)
+{
+    struct Edit
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    } edits[] = {
+        {"paste", Qt::Key_V, Qt::ControlModifier, {}},
+        {"cut", Qt::Key_X, Qt::ControlModifier, {}},
+        {"Delete", Qt::Key_Delete, {}, {}},
+        {"Backspace", Qt::Key_Backspace, {}, {}},
+        {"typing", Qt::Key_Q, {}, QStringLiteral("q")},
+    };
+    const auto plain = [](QString s) {
+        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdU16String();
+    };
+    const std::vector<qsizetype> stops = StockStops();
+    for (size_t i = 0; i < stops.size(); ++i) {
+        // The caret alone, and a selection of two clusters either way.
+        const qsizetype other = stops[std::min(i + 2, stops.size() - 1)];
+        for (const Selection& s : {Selection{stops[i], stops[i]}, Selection{stops[i], other},
+                                   Selection{other, stops[i]}})
+            for (const Edit& e : edits) {
+                QGuiApplication::clipboard()->setText(QStringLiteral("xyz"));
+                Select(s.anchor, s.caret);
+                KeyBoth(e.key, e.modifiers, e.text);
+                // An edit that changed nothing left nothing to undo.
+                if (plain(stock.toPlainText()) == plain(C().text))
+                    continue;
+                for (const char* step : {"undo", "redo", "undo again"}) {
+                    KeyBoth(Qt::Key_Z, step[0] == 'r' ? Qt::ControlModifier | Qt::ShiftModifier
+                                                      : Qt::ControlModifier);
+                    ASSERT_EQ(plain(memo.Text()), plain(stock.toPlainText()))
+                        << e.name << " of " << s << ", " << step;
+                    offsets = Offsets(memo.Text());
+                    // Undone, a paste at the text's start with nothing selected leaves the stock
+                    // control's caret at the end of the first paragraph, a fault of its own; ours
+                    // stays where the paste was.
+                    const bool stockFault =
+                        e.key == Qt::Key_V && s == Selection{0, 0} && step[0] == 'u';
+                    EXPECT_EQ(Ours(), stockFault ? s : Stock())
+                        << e.name << " of " << s << ", " << step;
+                }
+            }
+    }
+}
+
 TEST_P(StockControlKeysTest, DoubleClickSelections)
 {
-    PlaceCarets(0);
-    std::vector<qsizetype> stops{0};
-    for (Key(&stock, Qt::Key_Right); offsets.Ours(stock.textCursor().position()) != stops.back();
-         Key(&stock, Qt::Key_Right))
-        stops.push_back(offsets.Ours(stock.textCursor().position()));
+    const std::vector<qsizetype> stops = StockStops();
     const auto doubleClick = [](QWidget* view, QPoint p) {
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
                                   QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
@@ -364,7 +529,18 @@ TEST_P(StockControlKeysTest, DoubleClickSelections)
                     pointAt(stock.viewport(), stock.cursorRect(c).center().y(), [this](QPoint p) {
                         return offsets.Ours(stock.cursorForPosition(p).position());
                     }));
-        EXPECT_EQ(Ours(), Stock()) << "at " << pos;
+        // At the start of a wrapped line of a right-to-left paragraph the stock control selects
+        // the last word of the line before (its text engine's fault); ours the word clicked on.
+        const std::vector<qsizetype> starts = StockLineStarts();
+        const Selection theirs = Stock();
+        if (c.block().textDirection() == Qt::RightToLeft && pos > 0 &&
+            std::binary_search(starts.begin(), starts.end(), pos) &&
+            std::max(theirs.anchor, theirs.caret) <= pos) {
+            EXPECT_EQ(memo.SelStart(), pos);
+            EXPECT_GT(memo.SelLength(), 0);
+        } else {
+            EXPECT_EQ(Ours(), theirs) << "at " << pos;
+        }
         HandleEventsFor(5);
     }
     hints->setMouseDoubleClickInterval(interval);
