@@ -107,8 +107,9 @@ void MemoEdit::DeleteSelectionOr(qsizetype from, qsizetype to)
 }
 
 namespace {
-// The move that goes the other way along the text: Left and Right, and their word forms, follow
-// the paragraph's direction, as in a stock text edit (not each character's).
+// Left and Right, and their word forms, swapped. As in a stock text edit they go by the
+// paragraph's direction, not each character's: in a right-to-left paragraph, Left goes on along
+// the text.
 EditorCommand Mirrored(EditorCommand move)
 {
     using C = EditorCommand;

@@ -198,8 +198,8 @@ qsizetype MemoEdit::VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) 
     qsizetype pos = PositionInLine(line, x, atLineEnd);
     const qsizetype limit = layout_.LineLimit(line);
     const bool wraps = layout_.LineEnd(line) == limit && line + 1 < layout_.LineCount();
-    // As a stock text edit does: the caret stays on the line, before the space it ends with (a
-    // click there puts it after that space, at the wrap).
+    // As in a stock text edit, the caret stays on the line: before the space it ends with, or
+    // before the last character of a word cut there (a click puts it at the wrap instead).
     if (wraps && x >= Geometry(line)->TextWidth()) {
         pos = std::min<qsizetype>(pos, CharLeft(text_, limit));
         *atLineEnd = false;

@@ -232,7 +232,7 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
         c.movePosition(QTextCursor::PreviousCharacter);
         const auto ourX = [this](qsizetype pos) {
             PlaceCarets(pos);
-            return static_cast<QWidget&>(memo).inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+            return OurX();
         };
         const int stockWidth =
             stock.cursorRect(c).x() - stock.cursorRect(QTextCursor(stock.document())).x();
@@ -249,7 +249,9 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
         return starts;
     }
     // Whether both controls put the caret at every stop at the same x, to a pixel (ours rounds
-    // it down); where they do not, a vertical move may land on the other side of a cluster.
+    // it down); where they do not, a vertical move may land on the other side of a cluster. Ours
+    // counts from the control's edge, the stock one's from its layout's: both lie 4 pixels left
+    // of the text (our frame and margin, its document margin).
     bool ColumnsAlike()
     {
         for (const qsizetype pos : StockStops()) {
@@ -336,47 +338,50 @@ TEST_P(StockControlKeysTest, KeysFromEachCaretStop)
     {
         const char* name;
         std::vector<Press> presses;
-        // Whether the keys go by the lines, which must break alike to be compared.
-        bool byLines;
+        // What must agree to compare them: nothing, the line breaks (keys that go by lines), or
+        // also the caret's x at every stop (keys that keep to a column).
+        enum { Anything, Lines, Columns } needs;
     } keys[] = {
-        {"Left", {left}, false},
-        {"Right", {right}, false},
-        {"Shift+Left", {shiftLeft}, false},
-        {"Shift+Right", {shiftRight}, false},
-        {"Ctrl+Left", {{Qt::Key_Left, Ctrl}}, false},
-        {"Ctrl+Right", {{Qt::Key_Right, Ctrl}}, false},
-        {"Ctrl+Shift+Left", {{Qt::Key_Left, Ctrl | Shift}}, false},
-        {"Ctrl+Shift+Right", {{Qt::Key_Right, Ctrl | Shift}}, false},
-        {"Shift+Left, Right", {shiftLeft, right}, false},
-        {"Shift+Right, Left", {shiftRight, left}, false},
-        {"Home", {{Qt::Key_Home, None}}, true},
-        {"End", {{Qt::Key_End, None}}, true},
-        {"Up", {up}, true},
-        {"Down", {down}, true},
-        {"Shift+Up", {{Qt::Key_Up, Shift}}, true},
-        {"Shift+Down", {{Qt::Key_Down, Shift}}, true},
-        {"Page Up", {{Qt::Key_PageUp, None}}, true},
-        {"Page Down", {{Qt::Key_PageDown, None}}, true},
-        {"Shift+Page Up", {{Qt::Key_PageUp, Shift}}, true},
-        {"Shift+Page Down", {{Qt::Key_PageDown, Shift}}, true},
+        {"Left", {left}, KeyCase::Anything},
+        {"Right", {right}, KeyCase::Anything},
+        {"Shift+Left", {shiftLeft}, KeyCase::Anything},
+        {"Shift+Right", {shiftRight}, KeyCase::Anything},
+        {"Ctrl+Left", {{Qt::Key_Left, Ctrl}}, KeyCase::Anything},
+        {"Ctrl+Right", {{Qt::Key_Right, Ctrl}}, KeyCase::Anything},
+        {"Ctrl+Shift+Left", {{Qt::Key_Left, Ctrl | Shift}}, KeyCase::Anything},
+        {"Ctrl+Shift+Right", {{Qt::Key_Right, Ctrl | Shift}}, KeyCase::Anything},
+        {"Shift+Left, Right", {shiftLeft, right}, KeyCase::Anything},
+        {"Shift+Right, Left", {shiftRight, left}, KeyCase::Anything},
+        {"Home", {{Qt::Key_Home, None}}, KeyCase::Lines},
+        {"End", {{Qt::Key_End, None}}, KeyCase::Lines},
+        {"Up", {up}, KeyCase::Columns},
+        {"Down", {down}, KeyCase::Columns},
+        {"Shift+Up", {{Qt::Key_Up, Shift}}, KeyCase::Columns},
+        {"Shift+Down", {{Qt::Key_Down, Shift}}, KeyCase::Columns},
+        {"Page Up", {{Qt::Key_PageUp, None}}, KeyCase::Columns},
+        {"Page Down", {{Qt::Key_PageDown, None}}, KeyCase::Columns},
+        {"Shift+Page Up", {{Qt::Key_PageUp, Shift}}, KeyCase::Columns},
+        {"Shift+Page Down", {{Qt::Key_PageDown, Shift}}, KeyCase::Columns},
         // The column kept over lines of other widths, and back.
-        {"Down, Down, Up", {down, down, up}, true},
-        {"Up, Up, Down", {up, up, down}, true},
-        {"Shift+Up, Shift+Down", {{Qt::Key_Up, Shift}, {Qt::Key_Down, Shift}}, true},
-        {"Shift+Down, Shift+Up", {{Qt::Key_Down, Shift}, {Qt::Key_Up, Shift}}, true},
-        {"Page Down, Page Up", {{Qt::Key_PageDown, None}, {Qt::Key_PageUp, None}}, true},
+        {"Down, Down, Up", {down, down, up}, KeyCase::Columns},
+        {"Up, Up, Down", {up, up, down}, KeyCase::Columns},
+        {"Shift+Up, Shift+Down", {{Qt::Key_Up, Shift}, {Qt::Key_Down, Shift}}, KeyCase::Columns},
+        {"Shift+Down, Shift+Up", {{Qt::Key_Down, Shift}, {Qt::Key_Up, Shift}}, KeyCase::Columns},
+        {"Page Down, Page Up",
+         {{Qt::Key_PageDown, None}, {Qt::Key_PageUp, None}},
+         KeyCase::Columns},
         // A selection at the first or last line, which Up or Down cannot leave.
-        {"Shift+Left, Up", {shiftLeft, up}, true},
-        {"Shift+Right, Down", {shiftRight, down}, true},
+        {"Shift+Left, Up", {shiftLeft, up}, KeyCase::Columns},
+        {"Shift+Right, Down", {shiftRight, down}, KeyCase::Columns},
     };
     const std::vector<qsizetype> stops = StockStops();
-    const bool lineKeys = MeasuredAlike();
-    const bool columnKeys = lineKeys && ColumnsAlike();
+    const bool linesAlike = MeasuredAlike();
+    const bool columnsAlike = linesAlike && ColumnsAlike();
     const int lastRow = int(StockLineStarts().size()) - 1;
     for (const KeyCase& k : keys)
         for (qsizetype pos : stops) {
-            const bool vertical = k.byLines && k.name[0] != 'H' && k.name[0] != 'E';
-            if ((k.byLines && !lineKeys) || (vertical && !columnKeys))
+            if ((k.needs == KeyCase::Lines && !linesAlike) ||
+                (k.needs == KeyCase::Columns && !columnsAlike))
                 continue;
             PlaceCarets(pos);
             // The row each key should take the caret to (the text fits in the view), the x the
