@@ -185,6 +185,15 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
                                                                              : Qt::Key_Right;
     }
 
+    // A text as the stock control gives it: each CR LF, line or paragraph separator a LF.
+    static std::u16string Plain(QString s)
+    {
+        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QChar::LineSeparator, u'\n')
+            .replace(QChar::ParagraphSeparator, u'\n')
+            .toStdU16String();
+    }
+
     // The selections, in our offsets.
     Selection Ours() const
     {
@@ -423,19 +432,13 @@ TEST_P(StockControlKeysTest, KeysFromEachCaretStop)
 TEST_P(StockControlKeysTest, DeleteAndBackspace)
 {
     const std::vector<qsizetype> stops = StockStops();
-    // As the stock control gives its text: each line or paragraph separator a LF.
-    const auto plain = [](QString s) {
-        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-            .replace(QChar::LineSeparator, u'\n')
-            .replace(QChar::ParagraphSeparator, u'\n');
-    };
     for (const int key : {Qt::Key_Delete, Qt::Key_Backspace})
         for (qsizetype pos : stops) {
             Load();
             PlaceCarets(pos);
             Key(&memo, key);
             Key(&stock, key);
-            EXPECT_EQ(plain(memo.Text()).toStdU16String(), stock.toPlainText().toStdU16String())
+            EXPECT_EQ(Plain(memo.Text()), Plain(stock.toPlainText()))
                 << (key == Qt::Key_Delete ? "Delete" : "Backspace") << " at " << pos;
         }
 }
@@ -457,9 +460,6 @@ TEST_P(StockControlKeysTest, UndoAndRedo)
         {"Backspace", Qt::Key_Backspace, {}, {}},
         {"typing", Qt::Key_Q, {}, QStringLiteral("q")},
     };
-    const auto plain = [](QString s) {
-        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdU16String();
-    };
     const std::vector<qsizetype> stops = StockStops();
     for (size_t i = 0; i < stops.size(); ++i) {
         // The caret alone, and a selection of two clusters either way.
@@ -471,12 +471,12 @@ TEST_P(StockControlKeysTest, UndoAndRedo)
                 Select(s.anchor, s.caret);
                 KeyBoth(e.key, e.modifiers, e.text);
                 // An edit that changed nothing left nothing to undo.
-                if (plain(stock.toPlainText()) == plain(C().text))
+                if (Plain(stock.toPlainText()) == Plain(C().text))
                     continue;
                 for (const char* step : {"undo", "redo", "undo again"}) {
                     KeyBoth(Qt::Key_Z, step[0] == 'r' ? Qt::ControlModifier | Qt::ShiftModifier
                                                       : Qt::ControlModifier);
-                    ASSERT_EQ(plain(memo.Text()), plain(stock.toPlainText()))
+                    ASSERT_EQ(Plain(memo.Text()), Plain(stock.toPlainText()))
                         << e.name << " of " << s << ", " << step;
                     offsets = Offsets(memo.Text());
                     // Undone, a paste at the text's start with nothing selected leaves the stock
