@@ -157,16 +157,15 @@ class MemoEdit : public QAbstractScrollArea
 
     // --- selection and caret (memo_edit.cpp) ---
     qsizetype SelEnd() const;
-    // The one place the selection model changes: places both ends and tells accessibility what
-    // moved, the caret, the selected range or both, if anything did. An edit calls it after its
-    // notice of the text, so every notice names a place in the text a listener already has.
-    // goalX is the column a vertical move keeps to (-1: none).
+    // The one place the selection model changes: places both ends, with the column a vertical
+    // move keeps to (else forgetting it), and tells accessibility what moved, the caret, the
+    // selected range or both, if anything did. An edit calls it after its notice of the text, so
+    // every notice names a place in the text a listener already has.
     void PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd = false,
                         double goalX = -1);
     // The one way the selection changes other than by an edit: clamps both ends, keeps the
     // column a vertical move gives (else forgets it), ends a run of typing, reveals the caret if
-    // asked, tells accessibility and repaints. atLineEnd shows a caret at a wrap at the end of
-    // the line before.
+    // asked and repaints. atLineEnd shows a caret at a wrap at the end of the line before.
     void SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd = false,
                       double goalX = -1);
     // Moves the caret, extending the selection or collapsing it there; reveals the caret.

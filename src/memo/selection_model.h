@@ -18,8 +18,8 @@ class SelectionModel
     int64_t End() const { return std::max(anchor_, caret_); }
     bool AtLineEnd() const { return atLineEnd_; }
 
-    // Places both ends. A vertical move passes the x it kept to, so that the next one keeps to
-    // it too; any other placement forgets it.
+    // Places both ends, offsets into the text. A vertical move passes the x it kept to, so that
+    // the next one keeps to it too; any other placement forgets it.
     void Place(int64_t anchor, int64_t caret, bool atLineEnd = false, double goalX = -1)
     {
         assert(anchor >= 0 && caret >= 0);

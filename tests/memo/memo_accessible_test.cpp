@@ -372,6 +372,8 @@ TEST_F(MemoAccessibleTest, EveryMoveOfTheCaretAndEveryChangeOfTheSelectionIsTold
     expect("backspace", {"remove 7 'x'", "caret 7"});
     Key(Qt::Key_Delete);
     expect("delete", {"remove 7 '3'"});
+    // An undo leaves the caret after what came back: after the 3, then after the x, which is
+    // where it stood.
     Key(Qt::Key_Z, Qt::ControlModifier);
     expect("undo of delete", {"insert 7 '3'", "caret 8"});
     Key(Qt::Key_Z, Qt::ControlModifier);

@@ -72,15 +72,6 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.name;
 }
 
-// A text as the stock control gives it: CR LF, and each line or paragraph separator, a LF.
-std::u16string PlainText(QString s)
-{
-    return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-        .replace(QChar::LineSeparator, u'\n')
-        .replace(QChar::ParagraphSeparator, u'\n')
-        .toStdU16String();
-}
-
 QString Repeat(const QString& s, int n)
 {
     QString r;
@@ -194,6 +185,15 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
                                                                              : Qt::Key_Right;
     }
 
+    // A text as the stock control gives it: each CR LF, line or paragraph separator a LF.
+    static std::u16string Plain(QString s)
+    {
+        return s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QChar::LineSeparator, u'\n')
+            .replace(QChar::ParagraphSeparator, u'\n')
+            .toStdU16String();
+    }
+
     // The selections, in our offsets.
     Selection Ours() const
     {
@@ -231,8 +231,8 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
     }
 
     // Whether both controls find the text of the stock control's first line (up to its last
-    // cluster) equally wide; where they do not, the line breaks, and the keys that go by lines,
-    // cannot be compared.
+    // cluster) equally wide; where they do not, the line breaks cannot agree, nor the keys that
+    // go by lines.
     bool MeasuredAlike()
     {
         const std::vector<qsizetype> starts = StockLineStarts();
@@ -438,7 +438,7 @@ TEST_P(StockControlKeysTest, DeleteAndBackspace)
             PlaceCarets(pos);
             Key(&memo, key);
             Key(&stock, key);
-            EXPECT_EQ(PlainText(memo.Text()), stock.toPlainText().toStdU16String())
+            EXPECT_EQ(Plain(memo.Text()), Plain(stock.toPlainText()))
                 << (key == Qt::Key_Delete ? "Delete" : "Backspace") << " at " << pos;
         }
 }
@@ -471,12 +471,12 @@ TEST_P(StockControlKeysTest, UndoAndRedo)
                 Select(s.anchor, s.caret);
                 KeyBoth(e.key, e.modifiers, e.text);
                 // An edit that changed nothing left nothing to undo.
-                if (PlainText(stock.toPlainText()) == PlainText(C().text))
+                if (Plain(stock.toPlainText()) == Plain(C().text))
                     continue;
                 for (const char* step : {"undo", "redo", "undo again"}) {
                     KeyBoth(Qt::Key_Z, step[0] == 'r' ? Qt::ControlModifier | Qt::ShiftModifier
                                                       : Qt::ControlModifier);
-                    ASSERT_EQ(PlainText(memo.Text()), PlainText(stock.toPlainText()))
+                    ASSERT_EQ(Plain(memo.Text()), Plain(stock.toPlainText()))
                         << e.name << " of " << s << ", " << step;
                     offsets = Offsets(memo.Text());
                     // Undone, a paste at the text's start with nothing selected leaves the stock
