@@ -47,9 +47,10 @@ fi
 # Nothing but the notes accepted here by name, whatever the verdict they lead to: the id's capital
 # letter (the id is the desktop entry's name, the Wayland application id and the icon's name alike,
 # and stays as it is); the developer element, which AppStream 0.16 (Debian 12) predates; and the
-# homepage, which AppStream 1.0 (Debian 13) asks for and the project does not have.
+# homepage, which AppStream 1.0 (Debian 13) asks for and the project does not have. The verdict is
+# read in English, whatever the locale.
 if [ -f "$metainfo" ]; then
-    report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || true
+    report=$(LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || true
     grep -q 'Validation' <<<"$report" || fail "appstreamcli gives no verdict: $report"
     notes=$(grep -E '^[EWIP]: ' <<<"$report" |
         grep -vE ': (cid-contains-uppercase-letter|unknown-tag developer|url-homepage-missing)( |$)' || true)
