@@ -34,7 +34,8 @@ void PrintTo(const Unit& u, std::ostream* out)
 const Unit None{};
 
 // Printed numbers with negatives, a text that starts with a space, one space, one paragraph
-// separator, none, mixed scripts, surrogate pairs and a family emoji, sentences and line breaks.
+// separator, none, mixed scripts, surrogate pairs and a family emoji, sentences and line breaks,
+// a line separator.
 const std::u16string_view Texts[] = {
     u" 1 -25 345 456",
     u" ",
@@ -44,6 +45,7 @@ const std::u16string_view Texts[] = {
     u"a\U0001F600b \U0001F468\u200D\U0001F469\u200D\U0001F467 c\U0001F600",
     u"Hi. There!\nNext\r\nlast one.  ",
     u"ab \n\n cd\n",
+    u"abc\u2028def ghi",
 };
 // A right-to-left paragraph: its units are the same in the text's order, whichever way the arrow
 // keys move there.
