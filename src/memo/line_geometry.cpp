@@ -16,23 +16,6 @@ namespace {
 // of what is painted.
 constexpr double LeadY = -1e6;
 
-// Ends a line after length characters (aligned in width, if given). Qt counts the line's glyphs,
-// which ligatures make fewer and some scripts more, so the count is corrected until the characters
-// come out right.
-bool FitColumns(QTextLine& line, int length, qreal width = -1)
-{
-    int columns = length;
-    for (int tries = 0; tries < 16 && columns > 0; ++tries) {
-        if (width < 0)
-            line.setNumColumns(columns);
-        else
-            line.setNumColumns(columns, width);
-        if (line.textLength() == length)
-            return true;
-        columns += line.textLength() < length ? 1 : -1;
-    }
-    return false;
-}
 } // namespace
 
 bool LineGeometry::Additive(QStringView text)

@@ -28,6 +28,9 @@ MemoEdit::MemoEdit(QWidget* parent)
           text_, [this](std::u16string_view s, double x) { return measure_.Width(s, x); },
           FindLineBreaks, FindGraphemeBoundaries)
 {
+    layout_.SetFitting([this](std::u16string_view s, size_t before, double x,
+                              double limitX) { return measure_.Fit(s, before, x, limitX); },
+                       [this](std::u16string_view s) { return measure_.Overhang(s); });
     InstallMemoAccessibleFactory();
     setVerticalScrollBar(new SliderScrollBar(Qt::Vertical, this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

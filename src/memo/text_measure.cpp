@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,21 @@ bool IsEmojiJoinerOrSelector(char16_t c)
 }
 } // namespace
 
+bool FitColumns(QTextLine& line, int length, qreal width)
+{
+    int columns = length;
+    for (int tries = 0; tries < 16 && columns > 0; ++tries) {
+        if (width < 0)
+            line.setNumColumns(columns);
+        else
+            line.setNumColumns(columns, width);
+        if (line.textLength() == length)
+            return true;
+        columns += line.textLength() < length ? 1 : -1;
+    }
+    return false;
+}
+
 void TextMeasure::SetFont(const QFont& font)
 {
     // Kerning off in both, so that a word measures the same on a line of either kind.
@@ -32,6 +48,7 @@ void TextMeasure::SetFont(const QFont& font)
     ascent_ = metrics.ascent();
     spaceWidth_ = metrics.horizontalAdvance(u' ');
     advances_.assign(FirstComplex, Unknown);
+    overhangs_.assign(0x10000, Unknown);
     shapedWidths_.clear();
 }
 
@@ -56,6 +73,56 @@ double TextMeasure::Width(std::u16string_view s, double x) const
         width += Advance(c);
     }
     return width;
+}
+
+double TextMeasure::Overhang(std::u16string_view s) const
+{
+    // A character beyond the first plane ends in a surrogate; its ink is taken to stay inside.
+    return s.empty() || IsLowSurrogate(s.back()) ? 0 : CharOverhang(s.back());
+}
+
+double TextMeasure::CharOverhang(char16_t c) const
+{
+    double& overhang = overhangs_[c];
+    if (overhang < 0) {
+        const QFont& font = Adds(c) ? font_ : shapedFont_;
+        overhang = c < 0x20 ? 0 : std::max(0.0, -QFontMetricsF(font).rightBearing(QChar(c)));
+    }
+    return overhang;
+}
+
+int64_t TextMeasure::Fit(std::u16string_view s, size_t before, double x, double limit) const
+{
+    const std::u16string_view run = s.substr(before);
+    if (std::all_of(run.begin(), run.end(), [](char16_t c) { return Adds(c) && c != u'\t'; })) {
+        size_t i = 0;
+        for (double end = x; i < run.size(); ++i) {
+            end += Advance(run[i]);
+            if (end + CharOverhang(run[i]) > limit)
+                break;
+        }
+        return int64_t(i);
+    }
+    // Laid out as the text engine lays out a line with no room for a whole word, after the end
+    // of the line before (which joins the letters at the start to it): it ends the line after
+    // as many clusters as fit, measured as shaped within the word.
+    QTextLayout layout(DisplayText(ToQString(s)), shapedFont_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    bool fits = true;
+    if (before > 0) {
+        QTextLine lead = layout.createLine();
+        fits = FitColumns(lead, int(before));
+    }
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setLineWidth(std::max(0.0, limit - x));
+    layout.endLayout();
+    if (!fits)
+        return Fit(run, 0, x, limit);
+    return line.isValid() ? line.textLength() : 0;
 }
 
 double TextMeasure::WidthWithShaping(std::u16string_view s, double x) const

@@ -3,10 +3,16 @@
 #include <QFont>
 #include <QHash>
 #include <QString>
+#include <QTextLine>
 
 #include <cmath>
 #include <string_view>
 #include <vector>
+
+// Ends a text engine's line after length characters (aligned in width, if given). Qt counts the
+// line's glyphs, which ligatures make fewer and some scripts more, so the count is corrected
+// until the characters come out right.
+bool FitColumns(QTextLine& line, int length, qreal width = -1);
 
 // Widths of text in the control's font, fast enough to wrap millions of characters.
 //
@@ -32,6 +38,14 @@ class TextMeasure
     {
         return (std::floor(x / TabStopDistance) + 1) * TabStopDistance;
     }
+    // How far the ink of the run's last character reaches past its advance: where a line ends,
+    // the text engine keeps it inside the line too.
+    double Overhang(std::u16string_view s) const;
+    // How many units of s after its first `before` (the end of the line before, in the same
+    // word), a run without line breaks or tabs x into its line, fit before limit in whole
+    // clusters, where the text engine would end a line inside it: by adding advances where they
+    // add, else from the run shaped as a whole after what stands before it.
+    int64_t Fit(std::u16string_view s, size_t before, double x, double limit) const;
     double SpaceWidth() const { return spaceWidth_; }
     // The row of a line in Font() alone, and its baseline from the row's top.
     int LineHeight() const { return lineHeight_; }
@@ -69,6 +83,7 @@ class TextMeasure
         return advance >= 0 ? advance : MeasureAdvance(c);
     }
     double MeasureAdvance(char16_t c) const;
+    double CharOverhang(char16_t c) const;
     static constexpr double Unknown = -1;
     double ShapedWidth(std::u16string_view s) const;
     double WholeWidth(const QString& text) const;
@@ -78,6 +93,8 @@ class TextMeasure
     QFont shapedFont_;
     // Both caches fill as text is measured, so a const measurer still learns widths.
     mutable std::vector<double> advances_;
+    // How far each character's ink reaches past its advance, measured the first time.
+    mutable std::vector<double> overhangs_;
     mutable QHash<QString, double> shapedWidths_;
     double spaceWidth_ = 0;
     int lineHeight_ = 1;

@@ -9,6 +9,8 @@
 namespace {
 // Appended text waits to be wrapped until this many code units have piled up.
 constexpr int64_t AppendChunk = 4096;
+// How much of a word cut by the line before a cut is measured after.
+constexpr int64_t FitContext = 8;
 // How much text the rules are asked about at once, besides its context.
 constexpr int64_t BoundaryChunk = 256;
 
@@ -28,6 +30,12 @@ WrapLayout::WrapLayout(const TextBuffer& text, WidthFunction width, BoundaryFunc
     : text_(text), measure_(std::move(width)), lineBreaks_(std::move(lineBreaks)),
       graphemes_(std::move(graphemes))
 {
+}
+
+void WrapLayout::SetFitting(FitFunction fit, OverhangFunction overhang)
+{
+    fit_ = std::move(fit);
+    overhang_ = std::move(overhang);
 }
 
 void WrapLayout::SetWidth(double width)
@@ -299,13 +307,34 @@ int64_t WrapLayout::NextCluster(int64_t pos) const
     return size;
 }
 
+double WrapLayout::Overhang(int64_t pos, int64_t end) const
+{
+    return overhang_ && end > pos ? overhang_(text_.View(pos, end - pos, scratch_)) : 0;
+}
+
 int64_t WrapLayout::FitClusters(int64_t pos, int64_t end, double x, double limitX) const
 {
+    if (fit_) {
+        // The letters before pos in its word, if the line before cut it, join those after.
+        int64_t from = pos;
+        while (from > std::max<int64_t>(0, pos - FitContext) && !IsWrapSpace(text_.At(from - 1)) &&
+               !EndsLine(text_.At(from - 1)))
+            --from;
+        if (from < pos && IsLowSurrogate(text_.At(from)))
+            ++from;
+        const std::u16string_view run = text_.View(from, end - from, scratch_);
+        const int64_t limit = pos + fit_(run, size_t(pos - from), x, limitX);
+        // The last cluster boundary there or before it, after at least one cluster.
+        int64_t cut = NextCluster(pos);
+        for (int64_t next; cut < end && (next = NextCluster(cut)) <= limit;)
+            cut = next;
+        return std::min(cut, end);
+    }
     int64_t i = pos;
     while (i < end) {
         const int64_t next = NextCluster(i);
         x += MeasureRun(i, next, x);
-        if (x > limitX && i > pos)
+        if (x + Overhang(i, next) > limitX && i > pos)
             break;
         i = next;
     }
@@ -335,7 +364,7 @@ int64_t WrapLayout::WrapLine(Cursor c) const
         const Segment s = MeasureSegment(c.pos, c.x, width_);
         // Spaces never wrap: they stay at the end of the line they follow.
         const double spaces = HangingWidth(s, c.x + s.width);
-        if (c.x + s.width <= width_) {
+        if (c.x + s.width + Overhang(c.pos, s.contentEnd) <= width_) {
             c.x += s.width + spaces;
             c.pos = s.end;
             continue;

@@ -35,8 +35,22 @@ class WrapLayout
     using BoundaryFunction =
         std::function<void(std::u16string_view text, std::vector<uint8_t>& boundaries)>;
 
+    // How many units of a run without line breaks, after its first `before` (the end of the
+    // line before, where the line cut a word), fit x into their line before limitX, in whole
+    // clusters (0 when not one does).
+    using FitFunction =
+        std::function<int64_t(std::u16string_view, size_t before, double x, double limitX)>;
+    // How far the ink of a run's last character reaches past the run's width.
+    using OverhangFunction = std::function<double(std::u16string_view)>;
+
     WrapLayout(const TextBuffer& text, WidthFunction width, BoundaryFunction lineBreaks,
                BoundaryFunction graphemes);
+
+    // Where shaping makes a cluster's width depend on its neighbours (joined letters), a run
+    // wider than the line is cut where fit says, not by adding its clusters' own widths; and a
+    // run fits on a line only with the ink that overhangs its end, as a text engine breaks
+    // lines. Neither is asked for until given. Re-wrap after.
+    void SetFitting(FitFunction fit, OverhangFunction overhang);
 
     // Changes the wrap width (or the width function's results) and re-wraps everything.
     void SetWidth(double width);
@@ -133,6 +147,8 @@ class WrapLayout
     // The segment at pos, which starts x into its line. One longer than WholeWordLimit units is
     // measured only until it reaches past limitX; then its end is where measuring stopped.
     Segment MeasureSegment(int64_t pos, double x, double limitX) const;
+    // How far the ink of [pos, end) reaches past its width.
+    double Overhang(int64_t pos, int64_t end) const;
     // Width of the spaces at the segment's end, which start x into the line.
     double HangingWidth(const Segment& s, double x) const;
     static constexpr int64_t WholeWordLimit = 1024;
@@ -140,8 +156,8 @@ class WrapLayout
     static constexpr int64_t ContextLimit = 1024;
     static constexpr int64_t ContextMargin = 64;
     double MeasureRun(int64_t pos, int64_t end, double x) const;
-    // Longest run of whole clusters from pos (x into its line) before end that ends no further
-    // than limitX; at least one cluster.
+    // Longest run of whole clusters from pos (x into its line) before end that ends, with its
+    // overhang, no further than limitX; at least one cluster.
     int64_t FitClusters(int64_t pos, int64_t end, double x, double limitX) const;
     int64_t NextCluster(int64_t pos) const;
     // The line holding pos, without settling appends.
@@ -153,6 +169,8 @@ class WrapLayout
 
     const TextBuffer& text_;
     WidthFunction measure_;
+    FitFunction fit_;
+    OverhangFunction overhang_;
     BoundaryFunction lineBreaks_;
     BoundaryFunction graphemes_;
     double width_ = 0;

@@ -144,6 +144,14 @@ const Case Cases[] = {
          QStringLiteral(u"\nabc שלום def ").repeated(3)},
     {"Arabic over several lines",
      QString(QStringLiteral(u"السلام عليكم ورحمة الله ")).repeated(15)},
+    {"a long Hebrew paragraph",
+     QString(QStringLiteral(u"בראשית ברא אלהים את השמים ואת הארץ. והארץ היתה תהו ובהו, וחשך על פני "
+                            u"תהום; ורוח אלהים מרחפת על פני המים. "))
+         .repeated(6)},
+    {"an Arabic word longer than its line",
+     QString(QStringLiteral(u"مرحباسلامعليكم")).repeated(12) + QStringLiteral(u" كلمة")},
+    {"a Hebrew word longer than its line",
+     QString(QStringLiteral(u"שלוםעולם")).repeated(16) + QStringLiteral(u" ספר")},
     {"a line separator", QStringLiteral(u"abc\u2028def ghi\u2028\u2028x")},
     {"a paragraph separator", QStringLiteral(u"abc\u2029def ghi")},
     {"a line separator in a right-to-left paragraph",
@@ -203,9 +211,10 @@ TEST_F(StockGeometryTest, AClickLandsWhereTheStockControlPutsIt)
                 const qsizetype theirs = stock.cursorForPosition(QPoint(x, stockY)).position();
                 // Past the end of a wrapped line (past the start of the next one, right to
                 // left), the stock control answers the place before the space or tab the line ends
-                // with; ours the wrap after it, where the caret shows at the line's end.
+                // with, or before the last letter of a word it cuts; ours the wrap after it, where
+                // the caret shows at the line's end.
                 const bool atWrap = std::binary_search(starts.begin(), starts.end(), ours);
-                if (atWrap && theirs == ours - 1 && c.text[theirs].isSpace())
+                if (atWrap && theirs == ours - 1)
                     continue;
                 // Left of a right-to-left line that ends with a line separator, the stock control
                 // answers the place after the separator, on the next line; ours the line's end.
@@ -485,6 +494,38 @@ TEST_F(StockGeometryTest, APreeditStandsInlineAndPushesTheTextAfterIt)
         QCoreApplication::sendEvent(&memo, &commit);
         EXPECT_EQ(memo.Text(), c.text.left(at) + preedit + c.text.mid(at));
     }
+}
+
+TEST_F(StockGeometryTest, WrappedRightToLeftParagraphsBreakAsInTheStockControl)
+{
+    // Lines that come near the edge: the wrap must leave room for what overhangs a line's last
+    // letter and cut a word as shaped, as the text engine does, in fonts, sizes and widths where
+    // that decides a break.
+    const QString texts[] = {
+        QString(QStringLiteral(u"בראשית ברא אלהים את השמים ואת הארץ. והארץ היתה תהו ובהו, "))
+            .repeated(8),
+        QStringLiteral(u"א") + Printed(300),
+        QString(QStringLiteral(u"ספר abc דף 12 שורה ")).repeated(14),
+        QString(QStringLiteral(u"مرحباسلامعليكم")).repeated(10) + QStringLiteral(u" كلمة"),
+    };
+    for (const char* family : {"Noto Sans", "Noto Serif"})
+        for (const int size : {11, 13, 15}) {
+            QFont font{QString::fromLatin1(family)};
+            font.setPixelSize(size);
+            memo.setFont(font);
+            font.setKerning(false);
+            stock.setFont(font);
+            for (const int width : {601, 437, 300, 211}) {
+                memo.resize(width, 297);
+                stock.resize(width, 297);
+                for (const QString& text : texts) {
+                    SetBoth(text);
+                    EXPECT_EQ(LineStarts(), StockLineStarts())
+                        << family << " " << size << "px, " << width
+                        << " wide: " << text.left(12).toStdString();
+                }
+            }
+        }
 }
 
 } // namespace
