@@ -45,6 +45,12 @@ inline Summary Summarize(const std::vector<double>& samples)
 // Prints "name  median (low-high)"; a ratio is computed run by run, so its spread is honest.
 inline void PrintSummary(const char* name, const std::vector<double>& samples, const char* unit)
 {
+    // A loaded machine can end a measurement before it took a sample (a Fill over before the
+    // first queued input arrived): say so rather than read an empty series.
+    if (samples.empty()) {
+        std::printf("%-46s no samples\n", name);
+        return;
+    }
     const Summary s = Summarize(samples);
     std::printf("%-46s %9.2f %s  (%.2f-%.2f)\n", name, s.median, unit, s.low, s.high);
 }
