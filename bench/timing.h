@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <vector>
 
 inline double Milliseconds(const std::function<void()>& run)
@@ -24,8 +25,12 @@ inline int RunsArgument(int argc, char** argv)
     return argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 }
 
+// A series may have no sample at all, such as the delays of deliveries that found no moment to be
+// sent during a Fill on a busy machine: its median is then NaN.
 inline double Median(std::vector<double> samples)
 {
+    if (samples.empty())
+        return std::numeric_limits<double>::quiet_NaN();
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
