@@ -105,7 +105,10 @@ TEST_F(RunSearchTest, SumsRoundThroughTheExtendedFormat)
 {
     // The claim behind the table's rounding case: one rounding of q + p gives the lower neighbour,
     // rounding through 64 bits first gives the upper one, which the crossing run then cancels.
-    const double once = RoundingQ + RoundingP;
+    // q + p rounds through 64 bits where double arithmetic runs on the x87 (32-bit x86); fma rounds
+    // q * 1 + p once everywhere, its 1 opaque so that the compiler does not make it an addition.
+    const volatile double one = 1.0;
+    const double once = std::fma(RoundingQ, one, RoundingP);
     const double twice = ToDouble(Extended(RoundingQ) + Extended(RoundingP));
     EXPECT_EQ(once, 1.0 + std::ldexp(1.0, -52));
     EXPECT_EQ(twice, RoundingQ);
