@@ -15,6 +15,7 @@
 #include <QTextCharFormat>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,9 @@ const QString Pieces[] = {
     QStringLiteral(u"\u2067"),
     QStringLiteral(u"\u2069"),
 };
+
+constexpr qsizetype MaxPasted = 1200;
+constexpr qsizetype MaxText = 4000;
 
 QString Piece(Bytes& in)
 {
@@ -260,15 +264,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     memo.show();
     memo.setFocus();
     for (int step = 0; in.More() && step < 400; ++step) {
-        switch (in.Next() % 16) {
+        const int op = in.Next() % 16;
+        // The text grows to a few thousand units at most.
+        if (op <= 4 && memo.Length() > MaxText)
+            continue;
+        switch (op) {
         case 0:
         case 1:
             Press(memo, {0, {}}, Piece(in));
             break;
         case 2: {
-            // A paste of a long run, as from the clipboard.
+            // A paste of a long run, as from the clipboard: longer than the wrap measures whole,
+            // but short enough that lines one cluster wide, which each scan the rules' context
+            // over a thousand units ahead, stay within the run's time.
             const QString piece = Piece(in);
-            memo.InsertText(piece.repeated(in.In(1, 1500)));
+            const qsizetype room = std::max<qsizetype>(0, MaxPasted - memo.Length());
+            memo.InsertText(
+                piece.repeated(std::min<qsizetype>(in.In(1, 1500), room / piece.size())));
             break;
         }
         case 3:

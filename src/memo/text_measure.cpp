@@ -103,6 +103,18 @@ int64_t TextMeasure::Fit(std::u16string_view s, size_t before, double x, double 
         }
         return int64_t(i);
     }
+    // Shaped only as far as a line can reach, doubling that as long as the line reaches the
+    // end of what was shaped, but for a few units that keep the letters there joined.
+    constexpr size_t Spare = 4;
+    for (size_t n = std::min(run.size(), size_t(32));; n = std::min(run.size(), 2 * n)) {
+        const int64_t fit = ShapedFit(s.substr(0, before + n), before, x, limit);
+        if (n == run.size() || size_t(fit) + Spare <= n)
+            return fit;
+    }
+}
+
+int64_t TextMeasure::ShapedFit(std::u16string_view s, size_t before, double x, double limit) const
+{
     // Laid out as the text engine lays out a line with no room for a whole word, after the end
     // of the line before (which joins the letters at the start to it): it ends the line after
     // as many clusters as fit, measured as shaped within the word.
@@ -121,7 +133,7 @@ int64_t TextMeasure::Fit(std::u16string_view s, size_t before, double x, double 
         line.setLineWidth(std::max(0.0, limit - x));
     layout.endLayout();
     if (!fits)
-        return Fit(run, 0, x, limit);
+        return ShapedFit(s.substr(before), 0, x, limit);
     return line.isValid() ? line.textLength() : 0;
 }
 

@@ -84,6 +84,8 @@ class TextMeasure
     }
     double MeasureAdvance(char16_t c) const;
     double CharOverhang(char16_t c) const;
+    // Fit of a run that needs shaping, as a whole.
+    int64_t ShapedFit(std::u16string_view s, size_t before, double x, double limit) const;
     static constexpr double Unknown = -1;
     double ShapedWidth(std::u16string_view s) const;
     double WholeWidth(const QString& text) const;
