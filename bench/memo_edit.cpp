@@ -1,8 +1,8 @@
 // Timing runs of the output text control, all in one process so that the figures share one
 // machine state: streaming appends against the bare pump-step floor, a print against Qt's stock
-// plain-text edit, edits, copy and re-wrap on a 2.3-million-character text, paste, typing and
-// scrolling in a million characters of the world's scripts against the stock edit, and typing in
-// one word of 10 million characters. Run with QT_QPA_PLATFORM=offscreen.
+// plain-text edit, edits, paging, copy and re-wrap on a 2.3-million-character text, paste, typing
+// and scrolling in a million characters of the world's scripts against the stock edit, and typing
+// in one word of 10 million characters. Run with QT_QPA_PLATFORM=offscreen.
 #include "memo/memo_edit.h"
 
 #include <QApplication>
@@ -147,6 +147,16 @@ void LongTextOperations()
 
     const std::vector<double> keys = TypeKeystrokes(memo, 41);
 
+    // Page Down from there, each painted.
+    std::vector<double> pages;
+    for (int i = 0; i < 41; ++i)
+        pages.push_back(Milliseconds([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QCoreApplication::sendEvent(&memo, &press);
+            QCoreApplication::processEvents();
+            memo.viewport()->repaint();
+        }));
+
     // Ctrl+End, then typing at the end.
     const double docEndMs = Milliseconds([&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
@@ -172,10 +182,12 @@ void LongTextOperations()
         }));
 
     std::printf("%lld characters: SetText %.1f ms; keystroke in the middle median %.3f ms "
-                "(max %.3f); Ctrl+End %.3f ms, then a keystroke at the end median %.3f ms "
-                "(max %.3f); select-all + copy median %.1f ms%s; resize re-wrap median %.1f ms\n",
+                "(max %.3f); page down median %.3f ms (max %.3f); Ctrl+End %.3f ms, then a "
+                "keystroke at the end median %.3f ms (max %.3f); select-all + copy median %.1f "
+                "ms%s; resize re-wrap median %.1f ms\n",
                 static_cast<long long>(memo.Length()), setMs, Median(keys),
-                *std::max_element(keys.begin(), keys.end()), docEndMs, Median(endKeys),
+                *std::max_element(keys.begin(), keys.end()), Median(pages),
+                *std::max_element(pages.begin(), pages.end()), docEndMs, Median(endKeys),
                 *std::max_element(endKeys.begin(), endKeys.end()), Median(copies),
                 copied ? "" : " (clipboard did not take it)", Median(resizes));
 }
