@@ -20,6 +20,10 @@ namespace {
 // Repaints while text streams in are held to about the display rate.
 constexpr int RefreshIntervalMs = 16;
 constexpr int AutoScrollIntervalMs = 50;
+// Text an edit left pending is wrapped in slices of this many units, this long apart: each well
+// under a frame, and rare enough to leave typing and scrolling alone.
+constexpr int64_t PendingWrapUnits = 8192;
+constexpr int PendingWrapIntervalMs = 40;
 } // namespace
 
 MemoEdit::MemoEdit(QWidget* parent)
@@ -43,6 +47,13 @@ MemoEdit::MemoEdit(QWidget* parent)
     connect(&refreshTimer_, &QTimer::timeout, this, &MemoEdit::ShowAppended);
     autoScrollTimer_.setInterval(AutoScrollIntervalMs);
     connect(&autoScrollTimer_, &QTimer::timeout, this, &MemoEdit::AutoScroll);
+    pendingWrapTimer_.setInterval(PendingWrapIntervalMs);
+    connect(&pendingWrapTimer_, &QTimer::timeout, this, &MemoEdit::WrapPendingSlice);
+    // Where pending text above the view is wrapped, the view stays on its text.
+    layout_.SetShiftListener([this](int64_t firstShifted, int64_t delta) {
+        if (topLine_ >= firstShifted)
+            topLine_ += delta;
+    });
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
@@ -217,6 +228,8 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     text_.Insert(pos, View(text));
     directions_.Edited(pos, gone, text.size());
     layout_.Edited(pos, removed, text.size());
+    if (layout_.HasPending())
+        pendingWrapTimer_.start();
     AnnounceEdit(this, pos, gone, View(text));
     PlaceSelection(pos + text.size(), pos + text.size());
     EmitTextChanged();
@@ -240,6 +253,8 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     text_.Insert(step.pos, back);
     directions_.Edited(step.pos, gone, qsizetype(back.size()));
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
+    if (layout_.HasPending())
+        pendingWrapTimer_.start();
     AnnounceEdit(this, step.pos, gone, back);
     // Undone or redone, the caret stands after what came back, without a selection, as in a
     // stock text edit.
@@ -248,6 +263,13 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     EmitTextChanged();
     EnsureCaretVisible();
     Refresh();
+}
+
+void MemoEdit::WrapPendingSlice()
+{
+    if (!layout_.WrapPending(PendingWrapUnits))
+        pendingWrapTimer_.stop();
+    SyncScrollBar();
 }
 
 // The history is kept while read-only, so undo and redo refuse before taking a step from it.

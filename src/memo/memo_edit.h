@@ -222,6 +222,8 @@ class MemoEdit : public QAbstractScrollArea
     // The display-rate refresh of appends: announces them and repaints only the lines they
     // changed, when those are in view.
     void ShowAppended();
+    // Wraps a slice of the text an edit left pending, while the user is idle, until none is left.
+    void WrapPendingSlice();
     void RestartBlink();
 
     // --- keys, input method and mouse (memo_input.cpp) ---
@@ -265,6 +267,7 @@ class MemoEdit : public QAbstractScrollArea
     // Whether anything ever connected to TextChanged; until then not even the check is paid for.
     std::atomic<bool> textChangedWatched_ = false;
 
+    QTimer pendingWrapTimer_;
     QTimer refreshTimer_;
     bool refreshScheduled_ = false;
     QTimer blinkTimer_;

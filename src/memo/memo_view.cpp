@@ -280,13 +280,20 @@ void MemoEdit::SyncScrollBar()
 
 void MemoEdit::EnsureCaretVisible()
 {
-    const int64_t line = CaretLine();
-    if (line < topLine_)
+    int64_t line = CaretLine();
+    if (line < topLine_) {
         SetTopLine(line);
-    else if (line >= topLine_ + FullVisibleLines())
+    } else if (line >= topLine_ + FullVisibleLines()) {
+        // The lines above the caret are wrapped first where they are pending, which may move
+        // the caret's line.
+        for (int64_t shown = -1; shown != line; line = CaretLine()) {
+            shown = line;
+            layout_.WrapLines(line - RowsFittingAbove(line + 1) + 1, line);
+        }
         SetTopLine(line - RowsFittingAbove(line + 1) + 1);
-    else
+    } else {
         SyncScrollBar();
+    }
 }
 
 void MemoEdit::ScrollToPosition(qsizetype pos)
@@ -353,8 +360,13 @@ void MemoEdit::paintEvent(QPaintEvent* e)
     const QPalette& pal = palette();
     const bool focused = hasFocus();
     const qsizetype selStart = SelStart(), selEnd = SelEnd();
+    // Only the lines that cross the area to repaint, wrapped first where they are pending (the
+    // rows a view can show, as low as they may be).
+    layout_.WrapLines(ShownTop(),
+                      ShownTop() + 2 * (viewport()->height() / measure_.LineHeight()) + 2);
+    // Finding the caret's line may wrap text above the view, which moves the view's lines.
+    const int64_t caretLine = CaretLine();
     const int64_t count = layout_.LineCount();
-    // Only the lines that cross the area to repaint.
     const QRect area = e->rect();
     int64_t line = ShownTop();
     int y = Margin;
@@ -364,7 +376,6 @@ void MemoEdit::paintEvent(QPaintEvent* e)
             break;
         y += height;
     }
-    const int64_t caretLine = CaretLine();
 
     for (; line < count && y <= area.bottom(); ++line) {
         const qsizetype start = layout_.LineStart(line);

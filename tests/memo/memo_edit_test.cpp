@@ -529,3 +529,46 @@ TEST_F(MemoEditTest, UndoLeavesTheCaretAfterWhatCameBack)
         EXPECT_EQ(memo.SelLength(), 0) << c.what;
     }
 }
+
+// A paste of many screens wraps at once only the lines around its ends; the rest is wrapped
+// when asked for or while idle. Every line asked for meanwhile is the full wrap's, and the view
+// stays on its text as the lines above it are wrapped.
+TEST_F(MemoEditTest, ALargePasteAnswersAsTheFullWrapWhileItsLinesAreWrappedLater)
+{
+    QString paste;
+    for (int i = 0; paste.size() < 200000; ++i)
+        paste += QStringLiteral("word%1 %2 \u05E9\u05DC\u05D5\u05DD%3")
+                     .arg(i)
+                     .arg(i * 7 % 1000)
+                     .arg(i % 17 == 0 ? u"\n" : u" ");
+    memo.SetText(LongText());
+    const qsizetype at = memo.Length() / 2;
+    memo.SetSelStart(at);
+    memo.setFocus();
+    ASSERT_TRUE(memo.InsertText(paste));
+    QString whole = LongText();
+    whole.insert(at, paste);
+    MemoEdit full;
+    full.setParent(&window);
+    full.setGeometry(memo.geometry());
+    full.show();
+    full.SetText(whole);
+    QCoreApplication::processEvents();
+
+    // The caret, at the paste's end, is in view on its line.
+    const QRect caret = memo.CharacterRect(memo.CaretPosition());
+    EXPECT_TRUE(memo.viewport()->rect().contains(caret.center()));
+    const qsizetype top = memo.PositionAt(QPoint(4, 4));
+    for (qsizetype pos :
+         {qsizetype(0), at + 1, memo.CaretPosition(), at + paste.size() / 3, at + paste.size() / 2,
+          at + paste.size() - 1, whole.size() - 5, whole.size()})
+        EXPECT_EQ(memo.LineRangeAt(pos), full.LineRangeAt(pos)) << pos;
+    EXPECT_EQ(memo.PositionAt(QPoint(4, 4)), top);
+
+    // Once all is wrapped, the scroll range is the full wrap's and the view still on its text.
+    QScrollBar* bar = memo.verticalScrollBar();
+    EXPECT_TRUE(WaitUntil([&] { return bar->maximum() == full.verticalScrollBar()->maximum(); }));
+    EXPECT_EQ(memo.PositionAt(QPoint(4, 4)), top);
+    for (qsizetype pos = 0; pos <= whole.size(); pos += 997)
+        ASSERT_EQ(memo.LineRangeAt(pos), full.LineRangeAt(pos)) << pos;
+}
