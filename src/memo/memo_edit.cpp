@@ -224,10 +224,16 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     SettleAppends();
     const std::u16string gone = text_.Substring(pos, removed);
     history_.Record({pos, gone, std::u16string(View(text)), kind});
+    // Without a selection or a preedit to clear, in a paragraph that keeps its direction and a
+    // view that stays, only the lines the edit changed are repainted.
+    const bool wasRightToLeft = directions_.RightToLeft(pos);
+    const bool plainCaret = SelLength() == 0 && preedit_.Empty();
+    const int64_t topBefore = topLine_;
+    const RowsAround rowsBefore = RowsAroundCaret();
     text_.Erase(pos, removed);
     text_.Insert(pos, View(text));
     directions_.Edited(pos, gone, text.size());
-    layout_.Edited(pos, removed, text.size());
+    const WrapLayout::Change changed = layout_.Edited(pos, removed, text.size());
     if (layout_.HasPending())
         pendingWrapTimer_.start();
     AnnounceEdit(this, pos, gone, View(text));
@@ -235,7 +241,10 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
     EmitTextChanged();
     EnsureCaretVisible();
     RestartBlink();
-    Refresh();
+    if (plainCaret && topLine_ == topBefore && directions_.RightToLeft(pos) == wasRightToLeft)
+        RefreshEdited(rowsBefore, changed);
+    else
+        Refresh();
     return true;
 }
 

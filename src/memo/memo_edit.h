@@ -20,6 +20,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class QMenu;
 
@@ -218,6 +219,16 @@ class MemoEdit : public QAbstractScrollArea
     void SyncScrollBar();
     // Repaints at once (after user actions) or at the display rate (while text streams in).
     void Refresh();
+    // The heights of the rows around the caret's, before an edit.
+    struct RowsAround
+    {
+        int64_t first = 0;
+        std::vector<int> heights;
+    };
+    RowsAround RowsAroundCaret() const;
+    // Refresh after an edit, repainting only the rows of the lines it changed and the lines on
+    // either side, or all below them where rows moved.
+    void RefreshEdited(const RowsAround& before, const WrapLayout::Change& changed);
     void ScheduleRefresh();
     // The display-rate refresh of appends: announces them and repaints only the lines they
     // changed, when those are in view.

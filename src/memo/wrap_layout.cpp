@@ -573,7 +573,7 @@ void WrapLayout::WrapAppended() const
     CheckStarts(line, INT64_MAX);
 }
 
-void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
+WrapLayout::Change WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
 {
     // The wrap describes the text before this edit, so appends must be wrapped first: wrapping
     // them now would read the edited text.
@@ -702,6 +702,7 @@ void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
 
     auto reuse = resume < 0 ? starts_.end() : std::lower_bound(oldTail, starts_.end(), resume);
     assert(resume < 0 || *reuse == resume);
+    const int64_t oldCount = int64_t(starts_.size());
     std::vector<int64_t> tail(reuse, starts_.end());
     starts_.resize(size_t(first + 1));
     starts_.insert(starts_.end(), fresh.begin(), fresh.end());
@@ -709,4 +710,6 @@ void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
         starts_.push_back(s + delta);
     CheckStarts(first, first + int64_t(fresh.size()) + 2);
     CheckPending();
+    const int64_t count = int64_t(starts_.size());
+    return {first, std::min(count, first + int64_t(fresh.size()) + 1), count != oldCount};
 }

@@ -65,8 +65,15 @@ class WrapLayout
     }
     // [pos, pos + removed) was replaced by inserted units (appends before it settled): re-wraps
     // from the line before the edited word until the breaks fall where they fell before, or the
-    // horizon is reached.
-    void Edited(int64_t pos, int64_t removed, int64_t inserted);
+    // horizon is reached. Returns the lines that show other text now, [first, end): those after
+    // them show the text they showed, on the same lines unless the count of lines changed.
+    struct Change
+    {
+        int64_t first;
+        int64_t end;
+        bool countChanged;
+    };
+    Change Edited(int64_t pos, int64_t removed, int64_t inserted);
     // How many lines past an edit are wrapped at once, besides those at the end of what it
     // inserted.
     void SetHorizon(int64_t lines) { horizon_ = std::max<int64_t>(1, lines); }
@@ -77,6 +84,13 @@ class WrapLayout
     bool WrapPending(int64_t units);
     // Wraps what is pending of lines [from, to).
     void WrapLines(int64_t from, int64_t to) const;
+    // Whether line lies in pending text, its start an estimate (asking for it wraps it).
+    bool Estimated(int64_t line) const
+    {
+        Settle();
+        assert(line >= 0 && line < int64_t(starts_.size()));
+        return !pending_.empty() && PendingAt(starts_[size_t(line)]) >= 0;
+    }
     // Told, after pending text was wrapped, that the lines from firstShifted on (as numbered
     // before) moved by delta lines.
     using ShiftListener = std::function<void(int64_t firstShifted, int64_t delta)>;

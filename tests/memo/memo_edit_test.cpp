@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <memory>
@@ -571,4 +572,79 @@ TEST_F(MemoEditTest, ALargePasteAnswersAsTheFullWrapWhileItsLinesAreWrappedLater
     EXPECT_EQ(memo.PositionAt(QPoint(4, 4)), top);
     for (qsizetype pos = 0; pos <= whole.size(); pos += 997)
         ASSERT_EQ(memo.LineRangeAt(pos), full.LineRangeAt(pos)) << pos;
+}
+
+// Records the area of each paint of a widget.
+class PaintedArea : public QObject
+{
+  public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion area;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            area += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+// An edit repaints only the lines it changed, and everything it changed: typing within a line,
+// typing that pushes a word to the next line or pulls one back, and a first strong letter that
+// turns the paragraph's direction.
+TEST_F(MemoEditTest, AnEditRepaintsEverythingItChanges)
+{
+    struct Case
+    {
+        const char* name;
+        qsizetype at;
+        QString typed;
+        int key;
+    };
+    QString text;
+    for (int i = 0; i < 8; ++i)
+        text += QStringLiteral("alpha beta gamma %1 delta epsilon ").arg(i);
+    QString digits = QStringLiteral("\n");
+    for (int i = 0; i < 120; ++i)
+        digits += QStringLiteral("%1 ").arg(i * 37);
+    const qsizetype digitsEnd = text.size() + digits.size();
+    digits += QStringLiteral("\nend");
+    const Case cases[] = {
+        {"typing inside a line", 20, QStringLiteral("x"), Qt::Key_X},
+        {"a word pushed down", 0, QStringLiteral("wwwwwwwwwwwwwwwwwwwwww "), Qt::Key_W},
+        {"a word pulled back", 0, {}, Qt::Key_Delete},
+        {"a paragraph turned right to left", digitsEnd, QStringLiteral("\u05D0"), 0},
+    };
+    for (const Case& c : cases) {
+        memo.SetText(text + digits);
+        memo.setFocus();
+        memo.SetSelStart(c.at);
+        QCoreApplication::processEvents();
+        if (c.key == Qt::Key_Delete)
+            Type(QStringLiteral("wwwwwwwwwwwwwwwwwwwwwwwwwwwwwww "));
+        memo.SetSelStart(c.at);
+        QCoreApplication::processEvents();
+        const QImage before = memo.viewport()->grab().toImage();
+        PaintedArea painted(memo.viewport());
+        if (c.key == Qt::Key_Delete)
+            Key(Qt::Key_Delete);
+        else
+            Type(c.typed);
+        QCoreApplication::processEvents();
+        const QRegion area = painted.area;
+        painted.area = {};
+        memo.viewport()->removeEventFilter(&painted);
+        const QImage after = memo.viewport()->grab().toImage();
+        ASSERT_EQ(before.size(), after.size());
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    ++changed;
+                    ASSERT_TRUE(area.contains(QPoint(x, y)))
+                        << c.name << ": (" << x << ", " << y << ") changed unpainted";
+                }
+        EXPECT_GT(changed, 0) << c.name;
+    }
 }
