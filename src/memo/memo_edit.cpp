@@ -24,6 +24,8 @@ constexpr int AutoScrollIntervalMs = 50;
 // under a frame, and rare enough to leave typing and scrolling alone.
 constexpr int64_t PendingWrapUnits = 8192;
 constexpr int PendingWrapIntervalMs = 40;
+// Inserts longer than this are read back from the text when undone, rather than kept twice.
+constexpr qsizetype LongInsert = 4096;
 } // namespace
 
 MemoEdit::MemoEdit(QWidget* parent)
@@ -223,7 +225,9 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
         return true;
     SettleAppends();
     const std::u16string gone = text_.Substring(pos, removed);
-    history_.Record({pos, gone, std::u16string(View(text)), kind});
+    const bool longInsert = kind == EditKind::Other && text.size() > LongInsert;
+    history_.Record({pos, gone, longInsert ? std::u16string() : std::u16string(View(text)), kind,
+                     longInsert ? text.size() : 0});
     // Without a selection or a preedit to clear, in a paragraph that keeps its direction and a
     // view that stays, only the lines the edit changed are repainted.
     const bool wasRightToLeft = directions_.RightToLeft(pos);
@@ -253,9 +257,11 @@ bool MemoEdit::InsertAtCaret(QStringView text, EditKind kind)
     return ReplaceRange(SelStart(), SelLength(), text, kind);
 }
 
-void MemoEdit::ApplyStep(const EditStep& step, bool undo)
+void MemoEdit::ApplyStep(EditStep& step, bool undo)
 {
     SettleAppends();
+    if (undo && step.insertedInText > 0)
+        step.inserted = text_.Substring(step.pos, std::exchange(step.insertedInText, 0));
     const std::u16string& gone = undo ? step.inserted : step.removed;
     const std::u16string& back = undo ? step.removed : step.inserted;
     text_.Erase(step.pos, qsizetype(gone.size()));
@@ -286,7 +292,7 @@ void MemoEdit::Undo()
 {
     if (readOnly_)
         return;
-    if (const EditStep* step = history_.TakeUndo())
+    if (EditStep* step = history_.TakeUndo())
         ApplyStep(*step, true);
 }
 
@@ -294,7 +300,7 @@ void MemoEdit::Redo()
 {
     if (readOnly_)
         return;
-    if (const EditStep* step = history_.TakeRedo())
+    if (EditStep* step = history_.TakeRedo())
         ApplyStep(*step, false);
 }
 

@@ -146,7 +146,7 @@ class MemoEdit : public QAbstractScrollArea
     // tells accessibility of it, then places the selection, then emits TextChanged.
     bool ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind);
     bool InsertAtCaret(QStringView text, EditKind kind);
-    void ApplyStep(const EditStep& step, bool undo);
+    void ApplyStep(EditStep& step, bool undo);
     // Emits TextChanged, at no cost while nothing is connected to it.
     void EmitTextChanged();
     // Tells accessibility the text appended since it was last told. Appends are announced at the

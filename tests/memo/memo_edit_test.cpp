@@ -648,3 +648,39 @@ TEST_F(MemoEditTest, AnEditRepaintsEverythingItChanges)
         EXPECT_GT(changed, 0) << c.name;
     }
 }
+
+// A long paste is kept once, in the text; undo reads it back from there, and redo puts it back,
+// also after typing and deleting around it.
+TEST_F(MemoEditTest, UndoAndRedoOfALongPasteOverASelection)
+{
+    memo.setFocus();
+    memo.SetText(QStringLiteral("head middle tail"));
+    QString pasted;
+    for (int i = 0; pasted.size() < 10000; ++i)
+        pasted += QStringLiteral("%1 ").arg(i);
+    QGuiApplication::clipboard()->setText(pasted);
+    memo.SetSelStart(5);
+    memo.SetSelLength(6);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    const QString afterPaste = QStringLiteral("head ") + pasted + QStringLiteral(" tail");
+    ASSERT_EQ(memo.Text(), afterPaste);
+    Type(QStringLiteral("xy"));
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    Key(Qt::Key_Delete);
+    const QString edited = QStringLiteral("ead ") + pasted + QStringLiteral("xy tail");
+    ASSERT_EQ(memo.Text(), edited);
+    for (const QString& expected : {QStringLiteral("head ") + pasted + QStringLiteral("xy tail"),
+                                    afterPaste, QStringLiteral("head middle tail")}) {
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), expected);
+    }
+    for (const QString& expected :
+         {afterPaste, QStringLiteral("head ") + pasted + QStringLiteral("xy tail"), edited}) {
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(memo.Text(), expected);
+    }
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), QStringLiteral("head middle tail"));
+}
