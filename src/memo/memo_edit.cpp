@@ -51,10 +51,13 @@ MemoEdit::MemoEdit(QWidget* parent)
     connect(&autoScrollTimer_, &QTimer::timeout, this, &MemoEdit::AutoScroll);
     pendingWrapTimer_.setInterval(PendingWrapIntervalMs);
     connect(&pendingWrapTimer_, &QTimer::timeout, this, &MemoEdit::WrapPendingSlice);
-    // Where pending text above the view is wrapped, the view stays on its text.
+    // Where pending text above the view is wrapped, the view stays on its text, and its scroll
+    // bar follows once the work at hand is done.
     layout_.SetShiftListener([this](int64_t firstShifted, int64_t delta) {
-        if (topLine_ >= firstShifted)
-            topLine_ += delta;
+        if (topLine_ < firstShifted)
+            return;
+        topLine_ += delta;
+        QMetaObject::invokeMethod(this, &MemoEdit::SyncScrollBar, Qt::QueuedConnection);
     });
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         caretShown_ = !caretShown_;
