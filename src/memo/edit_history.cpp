@@ -16,7 +16,7 @@ void EditHistory::Record(EditStep step)
         undo_.push_back(std::move(step));
 }
 
-const EditStep* EditHistory::Take(std::vector<EditStep>& from, std::vector<EditStep>& to)
+EditStep* EditHistory::Take(std::vector<EditStep>& from, std::vector<EditStep>& to)
 {
     if (from.empty())
         return nullptr;

@@ -9,13 +9,16 @@
 
 enum class EditKind { Typing, Other };
 
-// [pos, pos + removed.size()) was replaced by inserted.
+// [pos, pos + removed.size()) was replaced by inserted. A long insert is not kept twice:
+// insertedInText gives its length instead, and undo reads it from the text, where it stands until
+// the step is undone.
 struct EditStep
 {
     int64_t pos;
     std::u16string removed;
     std::u16string inserted;
     EditKind kind;
+    int64_t insertedInText = 0;
 };
 
 class EditHistory
@@ -30,15 +33,15 @@ class EditHistory
 
     // Moves the newest step to the other history and returns it for the caller to apply, undone
     // or redone; null when there is none. A step taken ends a run of typing.
-    const EditStep* TakeUndo() { return Take(undo_, redo_); }
-    const EditStep* TakeRedo() { return Take(redo_, undo_); }
+    EditStep* TakeUndo() { return Take(undo_, redo_); }
+    EditStep* TakeRedo() { return Take(redo_, undo_); }
 
     bool CanUndo() const { return !undo_.empty(); }
     bool CanRedo() const { return !redo_.empty(); }
     void Clear();
 
   private:
-    const EditStep* Take(std::vector<EditStep>& from, std::vector<EditStep>& to);
+    EditStep* Take(std::vector<EditStep>& from, std::vector<EditStep>& to);
 
     std::vector<EditStep> undo_;
     std::vector<EditStep> redo_;

@@ -20,6 +20,12 @@ namespace {
 // Repaints while text streams in are held to about the display rate.
 constexpr int RefreshIntervalMs = 16;
 constexpr int AutoScrollIntervalMs = 50;
+// Text an edit left pending is wrapped in slices of this many units, this long apart: each well
+// under a frame, and rare enough to leave typing and scrolling alone.
+constexpr int64_t PendingWrapUnits = 8192;
+constexpr int PendingWrapIntervalMs = 40;
+// Inserts longer than this are read back from the text when undone, rather than kept twice.
+constexpr qsizetype LongInsert = 4096;
 } // namespace
 
 MemoEdit::MemoEdit(QWidget* parent)
@@ -46,6 +52,16 @@ MemoEdit::MemoEdit(QWidget* parent)
     connect(&refreshTimer_, &QTimer::timeout, this, &MemoEdit::ShowAppended);
     autoScrollTimer_.setInterval(AutoScrollIntervalMs);
     connect(&autoScrollTimer_, &QTimer::timeout, this, &MemoEdit::AutoScroll);
+    pendingWrapTimer_.setInterval(PendingWrapIntervalMs);
+    connect(&pendingWrapTimer_, &QTimer::timeout, this, &MemoEdit::WrapPendingSlice);
+    // Where pending text above the view is wrapped, the view stays on its text, and its scroll
+    // bar follows once the work at hand is done.
+    layout_.SetShiftListener([this](int64_t firstShifted, int64_t delta) {
+        if (topLine_ < firstShifted)
+            return;
+        topLine_ += delta;
+        QMetaObject::invokeMethod(this, &MemoEdit::SyncScrollBar, Qt::QueuedConnection);
+    });
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
         caretShown_ = !caretShown_;
         viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
@@ -215,17 +231,30 @@ bool MemoEdit::ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, 
         return true;
     SettleAppends();
     const std::u16string gone = text_.Substring(pos, removed);
-    history_.Record({pos, gone, std::u16string(View(text)), kind});
+    const bool longInsert = kind == EditKind::Other && text.size() > LongInsert;
+    history_.Record({pos, gone, longInsert ? std::u16string() : std::u16string(View(text)), kind,
+                     longInsert ? text.size() : 0});
+    // Without a selection or a preedit to clear, in a paragraph that keeps its direction and a
+    // view that stays, only the lines the edit changed are repainted.
+    const bool wasRightToLeft = directions_.RightToLeft(pos);
+    const bool plainCaret = SelLength() == 0 && preedit_.Empty();
+    const int64_t topBefore = topLine_;
+    const RowsAround rowsBefore = RowsAroundCaret();
     text_.Erase(pos, removed);
     text_.Insert(pos, View(text));
     directions_.Edited(pos, gone, text.size());
-    layout_.Edited(pos, removed, text.size());
+    const WrapLayout::Change changed = layout_.Edited(pos, removed, text.size());
+    if (layout_.HasPending())
+        pendingWrapTimer_.start();
     AnnounceEdit(this, pos, gone, View(text));
     PlaceSelection(pos + text.size(), pos + text.size());
     EmitTextChanged();
     EnsureCaretVisible();
     RestartBlink();
-    Refresh();
+    if (plainCaret && topLine_ == topBefore && directions_.RightToLeft(pos) == wasRightToLeft)
+        RefreshEdited(rowsBefore, changed);
+    else
+        Refresh();
     return true;
 }
 
@@ -234,15 +263,19 @@ bool MemoEdit::InsertAtCaret(QStringView text, EditKind kind)
     return ReplaceRange(SelStart(), SelLength(), text, kind);
 }
 
-void MemoEdit::ApplyStep(const EditStep& step, bool undo)
+void MemoEdit::ApplyStep(EditStep& step, bool undo)
 {
     SettleAppends();
+    if (undo && step.insertedInText > 0)
+        step.inserted = text_.Substring(step.pos, std::exchange(step.insertedInText, 0));
     const std::u16string& gone = undo ? step.inserted : step.removed;
     const std::u16string& back = undo ? step.removed : step.inserted;
     text_.Erase(step.pos, qsizetype(gone.size()));
     text_.Insert(step.pos, back);
     directions_.Edited(step.pos, gone, qsizetype(back.size()));
     layout_.Edited(step.pos, qsizetype(gone.size()), qsizetype(back.size()));
+    if (layout_.HasPending())
+        pendingWrapTimer_.start();
     AnnounceEdit(this, step.pos, gone, back);
     // Undone or redone, the caret stands after what came back, without a selection, as in a
     // stock text edit.
@@ -253,12 +286,19 @@ void MemoEdit::ApplyStep(const EditStep& step, bool undo)
     Refresh();
 }
 
+void MemoEdit::WrapPendingSlice()
+{
+    if (!layout_.WrapPending(PendingWrapUnits))
+        pendingWrapTimer_.stop();
+    SyncScrollBar();
+}
+
 // The history is kept while read-only, so undo and redo refuse before taking a step from it.
 void MemoEdit::Undo()
 {
     if (readOnly_)
         return;
-    if (const EditStep* step = history_.TakeUndo())
+    if (EditStep* step = history_.TakeUndo())
         ApplyStep(*step, true);
 }
 
@@ -266,7 +306,7 @@ void MemoEdit::Redo()
 {
     if (readOnly_)
         return;
-    if (const EditStep* step = history_.TakeRedo())
+    if (EditStep* step = history_.TakeRedo())
         ApplyStep(*step, false);
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class QMenu;
 
@@ -145,7 +146,7 @@ class MemoEdit : public QAbstractScrollArea
     // tells accessibility of it, then places the selection, then emits TextChanged.
     bool ReplaceRange(qsizetype pos, qsizetype removed, QStringView text, EditKind kind);
     bool InsertAtCaret(QStringView text, EditKind kind);
-    void ApplyStep(const EditStep& step, bool undo);
+    void ApplyStep(EditStep& step, bool undo);
     // Emits TextChanged, at no cost while nothing is connected to it.
     void EmitTextChanged();
     // Tells accessibility the text appended since it was last told. Appends are announced at the
@@ -217,10 +218,22 @@ class MemoEdit : public QAbstractScrollArea
     void SyncScrollBar();
     // Repaints at once (after user actions) or at the display rate (while text streams in).
     void Refresh();
+    // The heights of the rows around the caret's, before an edit.
+    struct RowsAround
+    {
+        int64_t first = 0;
+        std::vector<int> heights;
+    };
+    RowsAround RowsAroundCaret() const;
+    // Refresh after an edit, repainting only the rows of the lines it changed and the lines on
+    // either side, or all below them where rows moved.
+    void RefreshEdited(const RowsAround& before, const WrapLayout::Change& changed);
     void ScheduleRefresh();
     // The display-rate refresh of appends: announces them and repaints only the lines they
     // changed, when those are in view.
     void ShowAppended();
+    // Wraps a slice of the text an edit left pending, while the user is idle, until none is left.
+    void WrapPendingSlice();
     void RestartBlink();
 
     // --- keys, input method and mouse (memo_input.cpp) ---
@@ -264,6 +277,7 @@ class MemoEdit : public QAbstractScrollArea
     // Whether anything ever connected to TextChanged; until then not even the check is paid for.
     std::atomic<bool> textChangedWatched_ = false;
 
+    QTimer pendingWrapTimer_;
     QTimer refreshTimer_;
     bool refreshScheduled_ = false;
     QTimer blinkTimer_;

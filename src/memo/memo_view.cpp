@@ -84,6 +84,9 @@ bool MemoEdit::AddsUp(int64_t line, QStringView text) const
 
 int MemoEdit::RowHeight(int64_t line) const
 {
+    // A line not wrapped yet is counted a row of the font's height, and is not wrapped for that.
+    if (layout_.Estimated(line))
+        return measure_.LineHeight();
     const qsizetype start = layout_.LineStart(line);
     std::u16string scratch;
     const std::u16string_view text = text_.View(start, layout_.LineEnd(line) - start, scratch);
@@ -280,13 +283,20 @@ void MemoEdit::SyncScrollBar()
 
 void MemoEdit::EnsureCaretVisible()
 {
-    const int64_t line = CaretLine();
-    if (line < topLine_)
+    int64_t line = CaretLine();
+    if (line < topLine_) {
         SetTopLine(line);
-    else if (line >= topLine_ + FullVisibleLines())
+    } else if (line >= topLine_ + FullVisibleLines()) {
+        // The lines above the caret are wrapped first where they are pending, which may move
+        // the caret's line.
+        for (int64_t shown = -1; shown != line; line = CaretLine()) {
+            shown = line;
+            layout_.WrapLines(line - RowsFittingAbove(line + 1) + 1, line);
+        }
         SetTopLine(line - RowsFittingAbove(line + 1) + 1);
-    else
+    } else {
         SyncScrollBar();
+    }
 }
 
 void MemoEdit::ScrollToPosition(qsizetype pos)
@@ -305,6 +315,37 @@ void MemoEdit::Refresh()
     repaintFrom_ = -1;
     SyncScrollBar();
     viewport()->update();
+}
+
+MemoEdit::RowsAround MemoEdit::RowsAroundCaret() const
+{
+    const int64_t line = CaretLine();
+    RowsAround rows{std::max<int64_t>(0, line - 2), {}};
+    for (int64_t l = rows.first; l < std::min(layout_.LineCount(), line + 12); ++l)
+        rows.heights.push_back(RowHeight(l));
+    return rows;
+}
+
+void MemoEdit::RefreshEdited(const RowsAround& before, const WrapLayout::Change& changed)
+{
+    refreshTimer_.stop();
+    refreshScheduled_ = false;
+    AnnounceAppended();
+    repaintFrom_ = -1;
+    SyncScrollBar();
+    // The line before and the one after are laid out with the changed lines as their context.
+    const int64_t from = std::max<int64_t>(0, changed.first - 1);
+    const int64_t to = std::min(layout_.LineCount(), changed.end + 1);
+    // The rows below stay where they were if the changed lines kept their count and heights.
+    bool rowsStay = !changed.countChanged && changed.first >= before.first &&
+                    changed.end <= before.first + int64_t(before.heights.size());
+    for (int64_t l = changed.first; rowsStay && l < changed.end; ++l)
+        rowsStay = RowHeight(l) == before.heights[size_t(l - before.first)];
+    const int height = viewport()->height();
+    const int top = std::max(0, RowTop(from));
+    const int bottom = rowsStay ? std::min(height, RowTop(to)) : height;
+    if (bottom > top)
+        viewport()->update(0, top, viewport()->width(), bottom - top);
 }
 
 void MemoEdit::ShowAppended()
@@ -353,8 +394,13 @@ void MemoEdit::paintEvent(QPaintEvent* e)
     const QPalette& pal = palette();
     const bool focused = hasFocus();
     const qsizetype selStart = SelStart(), selEnd = SelEnd();
+    // Only the lines that cross the area to repaint, wrapped first where they are pending (the
+    // rows a view can show, as low as they may be).
+    layout_.WrapLines(ShownTop(),
+                      ShownTop() + 2 * (viewport()->height() / measure_.LineHeight()) + 2);
+    // Finding the caret's line may wrap text above the view, which moves the view's lines.
+    const int64_t caretLine = CaretLine();
     const int64_t count = layout_.LineCount();
-    // Only the lines that cross the area to repaint.
     const QRect area = e->rect();
     int64_t line = ShownTop();
     int y = Margin;
@@ -364,7 +410,6 @@ void MemoEdit::paintEvent(QPaintEvent* e)
             break;
         y += height;
     }
-    const int64_t caretLine = CaretLine();
 
     for (; line < count && y <= area.bottom(); ++line) {
         const qsizetype start = layout_.LineStart(line);

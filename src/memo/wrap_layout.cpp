@@ -47,6 +47,7 @@ void WrapLayout::SetWidth(double width)
 void WrapLayout::Rewrap()
 {
     unwrappedFrom_ = -1;
+    pending_.clear();
     knownSize_ = text_.Size();
     ForgetBoundaries();
     spaceWidth_ = measure_(u" ", 0);
@@ -57,14 +58,16 @@ void WrapLayout::Rewrap()
 int64_t WrapLayout::LineLimit(int64_t line) const
 {
     Settle();
-    assert(line >= 0 && line < int64_t(starts_.size()));
-    return line + 1 < LineCount() ? starts_[size_t(line + 1)] : text_.Size();
+    line = Wrapped(line);
+    return line + 1 < int64_t(starts_.size()) ? starts_[size_t(line + 1)] : text_.Size();
 }
 
 int64_t WrapLayout::LineEnd(int64_t line) const
 {
+    Settle();
+    line = Wrapped(line);
     int64_t end = LineLimit(line);
-    const int64_t start = LineStart(line);
+    const int64_t start = starts_[size_t(line)];
     if (end > start && EndsLine(text_.At(end - 1))) {
         --end;
         if (text_.At(end) == u'\n' && end > start && text_.At(end - 1) == u'\r')
@@ -76,6 +79,9 @@ int64_t WrapLayout::LineEnd(int64_t line) const
 int64_t WrapLayout::LineOf(int64_t pos) const
 {
     Settle();
+    for (int64_t span; (span = PendingAt(pos)) >= 0;)
+        WrapPendingFrom(size_t(span), ParagraphStartBefore(pos, pending_[size_t(span)].from), pos,
+                        true);
     return LineHolding(pos);
 }
 
@@ -100,6 +106,20 @@ void WrapLayout::CheckStarts([[maybe_unused]] int64_t from, [[maybe_unused]] int
     to = std::min(to, int64_t(starts_.size()));
     for (int64_t i = std::max<int64_t>(from, 1); i < to; ++i)
         assert(starts_[size_t(i)] > starts_[size_t(i - 1)] && starts_[size_t(i)] <= text_.Size());
+#endif
+}
+
+void WrapLayout::CheckPending() const
+{
+#ifndef NDEBUG
+    int64_t last = -1;
+    for (const Pending& p : pending_) {
+        assert(p.from >= last && p.from < p.to && p.to <= text_.Size());
+        assert(std::binary_search(starts_.begin(), starts_.end(), p.from));
+        assert(p.to == text_.Size() || std::binary_search(starts_.begin(), starts_.end(), p.to));
+        assert(IsParagraphStart(p.to) || p.to == text_.Size());
+        last = p.to;
+    }
 #endif
 }
 
@@ -396,11 +416,154 @@ void WrapLayout::WrapToEnd(int64_t line) const
     CheckStarts(line, INT64_MAX);
 }
 
+// --- pending text ---
+
+bool WrapLayout::IsParagraphStart(int64_t pos) const
+{
+    if (pos == 0)
+        return true;
+    const char16_t before = text_.At(pos - 1);
+    return IsLineBreak(before) &&
+           !(before == u'\r' && pos < text_.Size() && text_.At(pos) == u'\n');
+}
+
+int64_t WrapLayout::ParagraphStartBefore(int64_t pos, int64_t floor) const
+{
+    while (pos > floor && !IsParagraphStart(pos))
+        --pos;
+    return pos;
+}
+
+int64_t WrapLayout::ParagraphStartAfter(int64_t pos) const
+{
+    constexpr int64_t Chunk = 65536;
+    const int64_t size = text_.Size();
+    for (int64_t from = pos; from < size; from += Chunk) {
+        const std::u16string_view t = text_.View(from, std::min(Chunk, size - from), scratch_);
+        const auto it = std::find_if(t.begin(), t.end(), IsLineBreak);
+        if (it == t.end())
+            continue;
+        const int64_t b = from + (it - t.begin());
+        return b + 1 < size && *it == u'\r' && text_.At(b + 1) == u'\n' ? b + 2 : b + 1;
+    }
+    return size;
+}
+
+int64_t WrapLayout::PendingAt(int64_t pos) const
+{
+    const auto after = std::upper_bound(pending_.begin(), pending_.end(), pos,
+                                        [](int64_t p, const Pending& s) { return p < s.from; });
+    if (after == pending_.begin())
+        return -1;
+    const Pending& span = *(after - 1);
+    // The text's end lies on the span's last line, unless a line break ends the text.
+    const bool holds = pos < span.to || (pos == span.to && span.to == text_.Size() &&
+                                         !(pos > 0 && IsParagraphStart(pos)));
+    return holds ? int64_t(after - pending_.begin()) - 1 : -1;
+}
+
+bool WrapLayout::InsidePending(int64_t pos) const
+{
+    const auto after = std::upper_bound(pending_.begin(), pending_.end(), pos,
+                                        [](int64_t p, const Pending& s) { return p < s.from; });
+    return after != pending_.begin() && pos > (after - 1)->from && pos < (after - 1)->to;
+}
+
+int64_t WrapLayout::WrapPendingLine(int64_t line) const
+{
+    for (int64_t span; (span = PendingAt(starts_[size_t(line)])) >= 0;) {
+        const int64_t at = starts_[size_t(line)];
+        WrapPendingFrom(size_t(span), ParagraphStartBefore(at, pending_[size_t(span)].from), at,
+                        true);
+        line = std::min(line, int64_t(starts_.size()) - 1);
+    }
+    return line;
+}
+
+void WrapLayout::WrapPendingFrom(size_t spanIndex, int64_t q, int64_t target, bool keepNext) const
+{
+    const Pending span = pending_[spanIndex];
+    assert(q >= span.from && q < std::max<int64_t>(span.to, 1) && target >= q);
+    const auto qAt = std::lower_bound(starts_.begin(), starts_.end(), q);
+    assert(qAt != starts_.end() && *qAt == q);
+    std::vector<int64_t> fresh;
+    int64_t end = span.to;
+    for (int64_t start = q;;) {
+        const int64_t next = WrapLine({start, start, 0});
+        if (next < 0 || next >= span.to) {
+            // After a line break at the text's end, an empty line.
+            if (next == text_.Size())
+                fresh.push_back(next);
+            break;
+        }
+        if (next > target) {
+            end = keepNext ? next : start;
+            if (keepNext)
+                fresh.push_back(next);
+            break;
+        }
+        fresh.push_back(next);
+        start = next;
+    }
+    if (end == q)
+        return;
+    // The estimates in (q, end) give way to the lines wrapped; end is a line start now.
+    const auto lo = qAt + 1;
+    const auto hi = std::lower_bound(lo, starts_.end(), end);
+    const int64_t firstShifted = hi - starts_.begin();
+    const int64_t removed = hi - lo;
+    // The line start at end stays where it was, if it was one.
+    assert(end == span.to ? end == text_.Size() || (hi != starts_.end() && *hi == end)
+                          : !fresh.empty() && fresh.back() == end);
+    if (hi != starts_.end() && *hi == end && !fresh.empty() && fresh.back() == end)
+        fresh.pop_back();
+    const auto at = starts_.erase(lo, hi);
+    starts_.insert(at, fresh.begin(), fresh.end());
+    std::vector<Pending> rest;
+    if (q > span.from)
+        rest.push_back({span.from, q});
+    if (end < span.to)
+        rest.push_back({end, span.to});
+    pending_.erase(pending_.begin() + int64_t(spanIndex));
+    pending_.insert(pending_.begin() + int64_t(spanIndex), rest.begin(), rest.end());
+    const int64_t delta = int64_t(fresh.size()) - removed;
+    if (delta != 0 && shifted_)
+        shifted_(firstShifted, delta);
+    CheckStarts(firstShifted - removed - 1, firstShifted + delta + 1);
+    CheckPending();
+}
+
+bool WrapLayout::WrapPending(int64_t units)
+{
+    if (pending_.empty())
+        return false;
+    const Pending span = pending_.front();
+    WrapPendingFrom(0, span.from, std::min(span.from + units, std::max<int64_t>(0, span.to - 1)),
+                    true);
+    return !pending_.empty();
+}
+
+void WrapLayout::WrapLines(int64_t from, int64_t to) const
+{
+    Settle();
+    for (int64_t line = std::max<int64_t>(0, from);
+         line < std::min(to, int64_t(starts_.size())) && !pending_.empty(); ++line)
+        line = Wrapped(line);
+}
+
 void WrapLayout::Appended(int64_t oldSize)
 {
     assert(oldSize == knownSize_ && oldSize <= text_.Size());
     knownSize_ = text_.Size();
     ForgetBoundaries();
+    // Text pending at the end is wrapped with what follows it.
+    if (!pending_.empty() && pending_.back().to == oldSize) {
+        const int64_t from = pending_.back().from;
+        pending_.pop_back();
+        unwrappedFrom_ = -1;
+        WrapToEnd(std::lower_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
+        return;
+    }
     if (unwrappedFrom_ < 0)
         unwrappedFrom_ = oldSize;
     // A stream is wrapped a chunk at a time, so that little is left to wrap when it ends.
@@ -423,7 +586,11 @@ void WrapLayout::WrapAppended() const
     if (wordStart < 0)
         wordStart = std::max<int64_t>(0, oldSize - ContextLimit);
     if (!tailValid_ || tail_.lineStart != starts_.back() || tail_.pos > wordStart) {
-        WrapToEnd(std::max<int64_t>(0, LineHolding(wordStart) - 1));
+        // From the line before, unless a paragraph starts here (the line before may be pending).
+        int64_t line = LineHolding(wordStart);
+        if (line > 0 && !IsParagraphStart(starts_[size_t(line)]))
+            --line;
+        WrapToEnd(line);
         return;
     }
     const int64_t line = int64_t(starts_.size()) - 1;
@@ -435,7 +602,7 @@ void WrapLayout::WrapAppended() const
     CheckStarts(line, INT64_MAX);
 }
 
-void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
+WrapLayout::Change WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
 {
     // The wrap describes the text before this edit, so appends must be wrapped first: wrapping
     // them now would read the edited text.
@@ -450,10 +617,18 @@ void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
     int64_t wordStart = ContextStartBefore(std::max<int64_t>(0, pos - 1));
     if (wordStart < 0)
         wordStart = std::max<int64_t>(0, pos - ContextLimit);
-    const int64_t first = std::max<int64_t>(0, LineHolding(wordStart) - 1);
+    int64_t first = std::max<int64_t>(0, LineHolding(wordStart) - 1);
+    // The wrap goes on from an exact line start: in pending text, its paragraph's or the span's.
+    if (const int64_t span = PendingAt(starts_[size_t(first)]);
+        InsidePending(starts_[size_t(first)])) {
+        const int64_t q = ParagraphStartBefore(starts_[size_t(first)], pending_[size_t(span)].from);
+        first = std::lower_bound(starts_.begin(), starts_.end(), q) - starts_.begin();
+    }
+    const int64_t firstStart = starts_[size_t(first)];
     const int64_t delta = inserted - removed;
     const int64_t oldEditEnd = pos + removed;
     const int64_t newEditEnd = pos + inserted;
+    const int64_t size = text_.Size();
     // Breaks after the second word start after the edit are decided by text after the edit: the
     // rules look back over one word, and a word start whose units on both sides lie after the
     // edit was one in the old text too.
@@ -464,29 +639,106 @@ void WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
     }
 
     // Old line starts at or after the edit's end begin the same text; once the new wrap reaches
-    // one of them past the settled point, the rest of the old wrap holds, shifted by delta.
+    // one of them past the settled point, and it is no estimate, the rest of the old wrap holds,
+    // shifted by delta.
     const auto oldTail = std::lower_bound(starts_.begin() + first + 1, starts_.end(), oldEditEnd);
-    std::vector<int64_t> fresh;
-    int64_t start = starts_[size_t(first)];
-    auto reuse = starts_.end();
-    for (;;) {
-        const int64_t next = WrapLine({start, start, 0});
-        if (next < 0)
-            break;
-        if (next >= settled) {
-            reuse = std::lower_bound(oldTail, starts_.end(), next - delta);
-            if (reuse != starts_.end() && *reuse == next - delta)
-                break;
-            reuse = starts_.end();
+    const auto isOldStart = [&](int64_t old) {
+        const auto it = std::lower_bound(oldTail, starts_.end(), old);
+        return it != starts_.end() && *it == old && !InsidePending(old);
+    };
+    // Estimated starts in (from, to), new positions: in inserted text, a line every
+    // lineLength units and one at each paragraph start; after it, the old ones.
+    int64_t lineLength = 1;
+    const auto estimate = [&](int64_t from, int64_t to, std::vector<int64_t>& out) {
+        for (int64_t p = from; p < std::min(to, newEditEnd);) {
+            const int64_t paragraphEnd = std::min(ParagraphStartAfter(p), std::min(to, newEditEnd));
+            for (int64_t e = p + lineLength; e < paragraphEnd; e += lineLength)
+                out.push_back(e);
+            if (paragraphEnd < to && IsParagraphStart(paragraphEnd))
+                out.push_back(paragraphEnd);
+            p = paragraphEnd;
         }
+        const int64_t after = std::max(from + 1, newEditEnd);
+        for (auto it = std::lower_bound(oldTail, starts_.end(), after - delta);
+             it != starts_.end() && *it + delta < to; ++it)
+            if (out.empty() || *it + delta > out.back())
+                out.push_back(*it + delta);
+        if (to == size && size > 0 && IsParagraphStart(size) && out.back() < size)
+            out.push_back(size);
+    };
+
+    std::vector<int64_t> fresh;
+    std::vector<Pending> spans;
+    // The old position from which the old wrap is kept, or -1 for none.
+    int64_t resume = -1;
+    bool jumped = false;
+    int64_t linesPastEdit = 0;
+    bool reachedEnd = false;
+    for (int64_t start = firstStart;;) {
+        const int64_t next = WrapLine({start, start, 0});
+        if (next < 0) {
+            reachedEnd = true;
+            break;
+        }
+        if (next >= settled && isOldStart(next - delta)) {
+            resume = next - delta;
+            break;
+        }
+        if (next <= pos || next == size || ++linesPastEdit <= horizon_) {
+            fresh.push_back(next);
+            start = next;
+            continue;
+        }
+        // The horizon: the rest up to a paragraph's end after the edit is left pending, but for
+        // the last paragraph the edit inserted into, where its caret stands.
+        lineLength = std::max<int64_t>(1, (next - firstStart) / int64_t(fresh.size() + 1));
+        const int64_t past = std::max(next, newEditEnd);
+        int64_t to = size;
+        if (const int64_t old = PendingAt(past - delta); old >= 0 && past - delta >= oldEditEnd)
+            to = std::min(size, pending_[size_t(old)].to + delta);
+        else
+            to = ParagraphStartAfter(past);
+        const int64_t jump =
+            jumped ? -1 : ParagraphStartBefore(newEditEnd, std::max(next, newEditEnd - 65536));
         fresh.push_back(next);
-        start = next;
+        if (jump > next && jump < to && IsParagraphStart(jump)) {
+            spans.push_back({next, jump});
+            estimate(next, jump, fresh);
+            fresh.push_back(jump);
+            jumped = true;
+            linesPastEdit = 0;
+            start = jump;
+            continue;
+        }
+        spans.push_back({next, to});
+        estimate(next, to, fresh);
+        resume = to < size ? to - delta : -1;
+        break;
     }
-    tailValid_ = reuse == starts_.end();
-    std::vector<int64_t> kept(reuse, starts_.end());
+    tailValid_ = reachedEnd;
+
+    // Old pending text before the wrap started and after where the old wrap is kept stays so.
+    std::vector<Pending> kept;
+    for (const Pending& p : pending_)
+        if (p.from < firstStart)
+            kept.push_back({p.from, std::min(p.to, firstStart)});
+    kept.insert(kept.end(), spans.begin(), spans.end());
+    if (resume >= 0)
+        for (const Pending& p : pending_)
+            if (p.to > resume)
+                kept.push_back({std::max(p.from, resume) + delta, p.to + delta});
+    pending_ = std::move(kept);
+
+    auto reuse = resume < 0 ? starts_.end() : std::lower_bound(oldTail, starts_.end(), resume);
+    assert(resume < 0 || *reuse == resume);
+    const int64_t oldCount = int64_t(starts_.size());
+    std::vector<int64_t> tail(reuse, starts_.end());
     starts_.resize(size_t(first + 1));
     starts_.insert(starts_.end(), fresh.begin(), fresh.end());
-    for (int64_t s : kept)
+    for (int64_t s : tail)
         starts_.push_back(s + delta);
     CheckStarts(first, first + int64_t(fresh.size()) + 2);
+    CheckPending();
+    const int64_t count = int64_t(starts_.size());
+    return {first, std::min(count, first + int64_t(fresh.size()) + 1), count != oldCount};
 }

@@ -2,6 +2,7 @@
 
 #include "memo/text_buffer.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,15 @@
 // such a start one word before the place asked about: the rules look back no further than over
 // the spaces at the word before. In text without such starts for ContextLimit units,
 // ContextMargin units of context on either side stand in for them.
+//
+// An edit wraps at once only the lines up to a horizon past it, and those at the end of what it
+// inserted; the text between, up to a paragraph's end, is left pending: its line starts are
+// estimates (every paragraph start among them is exact), so that the line count and the lines
+// after it stand nearly where the full wrap puts them. A line asked for in pending text is
+// wrapped then, from its paragraph's start, and the rest is wrapped a slice at a time by
+// WrapPending; wrapped, pending text comes out exactly as the full wrap. Where that changes the
+// number of lines before others, the shift listener hears of it, so that a view can stay on its
+// text.
 class WrapLayout
 {
   public:
@@ -68,18 +78,50 @@ class WrapLayout
             WrapAppended();
     }
     // [pos, pos + removed) was replaced by inserted units (appends before it settled): re-wraps
-    // from the line before the edited word until the breaks fall where they fell before.
-    void Edited(int64_t pos, int64_t removed, int64_t inserted);
+    // from the line before the edited word until the breaks fall where they fell before, or the
+    // horizon is reached. Returns the lines that show other text now, [first, end): those after
+    // them show the text they showed, on the same lines unless the count of lines changed.
+    struct Change
+    {
+        int64_t first;
+        int64_t end;
+        bool countChanged;
+    };
+    Change Edited(int64_t pos, int64_t removed, int64_t inserted);
+    // How many lines past an edit are wrapped at once, besides those at the end of what it
+    // inserted.
+    void SetHorizon(int64_t lines) { horizon_ = std::max<int64_t>(1, lines); }
 
+    // Whether some text waits to be wrapped.
+    bool HasPending() const { return !pending_.empty(); }
+    // Wraps about units code units of the pending text, from its start; false once none is left.
+    bool WrapPending(int64_t units);
+    // Wraps what is pending of lines [from, to).
+    void WrapLines(int64_t from, int64_t to) const;
+    // Whether line lies in pending text, its start an estimate (asking for it wraps it).
+    bool Estimated(int64_t line) const
+    {
+        Settle();
+        assert(line >= 0 && line < int64_t(starts_.size()));
+        return !pending_.empty() && PendingAt(starts_[size_t(line)]) >= 0;
+    }
+    // Told, after pending text was wrapped, that the lines from firstShifted on (as numbered
+    // before) moved by delta lines.
+    using ShiftListener = std::function<void(int64_t firstShifted, int64_t delta)>;
+    void SetShiftListener(ShiftListener listener) { shifted_ = std::move(listener); }
+
+    // The number of lines, counting the estimated lines of pending text.
     int64_t LineCount() const
     {
         Settle();
         return int64_t(starts_.size());
     }
+    // A line of pending text is wrapped first; should that leave fewer lines than line, the last
+    // line stands for it.
     int64_t LineStart(int64_t line) const
     {
         Settle();
-        assert(line >= 0 && line < int64_t(starts_.size()));
+        line = Wrapped(line);
         return starts_[size_t(line)];
     }
     // End of the line's content: before its line break, if any.
@@ -123,6 +165,36 @@ class WrapLayout
         double width;
     };
 
+    // Text from an exact line start to a paragraph's end whose lines are not wrapped yet.
+    struct Pending
+    {
+        int64_t from;
+        int64_t to;
+    };
+
+    // Wraps the pending text that line lies in; returns line, or the last line should there be
+    // fewer now.
+    int64_t Wrapped(int64_t line) const
+    {
+        assert(line >= 0 && line < int64_t(starts_.size()));
+        if (pending_.empty())
+            return line;
+        return WrapPendingLine(line);
+    }
+    int64_t WrapPendingLine(int64_t line) const;
+    // The pending span whose lines hold pos, or -1.
+    int64_t PendingAt(int64_t pos) const;
+    // Whether pos lies inside a pending span, past its start and before its end (a line start
+    // there is an estimate).
+    bool InsidePending(int64_t pos) const;
+    // Wraps span's text from its exact line start q until the line that holds target (and, if
+    // keepNext, its end) is exact.
+    void WrapPendingFrom(size_t span, int64_t q, int64_t target, bool keepNext) const;
+    // The latest paragraph start at or before pos, no earlier than floor.
+    int64_t ParagraphStartBefore(int64_t pos, int64_t floor) const;
+    // The first paragraph start after pos, or the text's size.
+    int64_t ParagraphStartAfter(int64_t pos) const;
+    bool IsParagraphStart(int64_t pos) const;
     void WrapAppended() const;
     // Wraps one line from c. Returns the start of the next line, or -1 when the text ends on this
     // line; then tail_ holds a cursor at the line's last segment, from which an append resumes.
@@ -166,6 +238,8 @@ class WrapLayout
     void ForgetBoundaries() const;
     // Checks that the line starts of lines [from, to) ascend and stay inside the text.
     void CheckStarts(int64_t from, int64_t to) const;
+    // Checks that pending spans ascend, each from a line start to a paragraph's end.
+    void CheckPending() const;
 
     const TextBuffer& text_;
     WidthFunction measure_;
@@ -185,6 +259,10 @@ class WrapLayout
     int64_t knownSize_ = 0;
     mutable std::u16string scratch_;
     mutable std::u16string plainScratch_;
+    // Pending spans in text order, and the listener of the lines they shift when wrapped.
+    mutable std::vector<Pending> pending_;
+    ShiftListener shifted_;
+    int64_t horizon_ = 64;
     mutable BoundaryWindow breakWindow_;
     mutable BoundaryWindow clusterWindow_;
     // The run of regional indicators FlagPairStart found last: [start, to) holds only them.

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollBar>
 
 #include <memory>
@@ -528,4 +529,158 @@ TEST_F(MemoEditTest, UndoLeavesTheCaretAfterWhatCameBack)
         EXPECT_EQ(memo.CaretPosition(), c.caretAfterRedo) << c.what;
         EXPECT_EQ(memo.SelLength(), 0) << c.what;
     }
+}
+
+// A paste of many screens wraps at once only the lines around its ends; the rest is wrapped
+// when asked for or while idle. Every line asked for meanwhile is the full wrap's, and the view
+// stays on its text as the lines above it are wrapped.
+TEST_F(MemoEditTest, ALargePasteAnswersAsTheFullWrapWhileItsLinesAreWrappedLater)
+{
+    QString paste;
+    for (int i = 0; paste.size() < 200000; ++i)
+        paste += QStringLiteral("word%1 %2 \u05E9\u05DC\u05D5\u05DD%3")
+                     .arg(i)
+                     .arg(i * 7 % 1000)
+                     .arg(i % 17 == 0 ? u"\n" : u" ");
+    memo.SetText(LongText());
+    const qsizetype at = memo.Length() / 2;
+    memo.SetSelStart(at);
+    memo.setFocus();
+    ASSERT_TRUE(memo.InsertText(paste));
+    QString whole = LongText();
+    whole.insert(at, paste);
+    MemoEdit full;
+    full.setParent(&window);
+    full.setGeometry(memo.geometry());
+    full.show();
+    full.SetText(whole);
+    QCoreApplication::processEvents();
+
+    // The caret, at the paste's end, is in view on its line.
+    const QRect caret = memo.CharacterRect(memo.CaretPosition());
+    EXPECT_TRUE(memo.viewport()->rect().contains(caret.center()));
+    const qsizetype top = memo.PositionAt(QPoint(4, 4));
+    for (qsizetype pos :
+         {qsizetype(0), at + 1, memo.CaretPosition(), at + paste.size() / 3, at + paste.size() / 2,
+          at + paste.size() - 1, whole.size() - 5, whole.size()})
+        EXPECT_EQ(memo.LineRangeAt(pos), full.LineRangeAt(pos)) << pos;
+    EXPECT_EQ(memo.PositionAt(QPoint(4, 4)), top);
+
+    // Once all is wrapped, the scroll range is the full wrap's and the view still on its text.
+    QScrollBar* bar = memo.verticalScrollBar();
+    EXPECT_TRUE(WaitUntil([&] { return bar->maximum() == full.verticalScrollBar()->maximum(); }));
+    EXPECT_EQ(memo.PositionAt(QPoint(4, 4)), top);
+    for (qsizetype pos = 0; pos <= whole.size(); pos += 997)
+        ASSERT_EQ(memo.LineRangeAt(pos), full.LineRangeAt(pos)) << pos;
+}
+
+// Records the area of each paint of a widget.
+class PaintedArea : public QObject
+{
+  public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion area;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            area += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+// An edit repaints only the lines it changed, and everything it changed: typing within a line,
+// typing that pushes a word to the next line or pulls one back, and a first strong letter that
+// turns the paragraph's direction.
+TEST_F(MemoEditTest, AnEditRepaintsEverythingItChanges)
+{
+    struct Case
+    {
+        const char* name;
+        qsizetype at;
+        QString typed;
+        int key;
+    };
+    QString text;
+    for (int i = 0; i < 8; ++i)
+        text += QStringLiteral("alpha beta gamma %1 delta epsilon ").arg(i);
+    QString digits = QStringLiteral("\n");
+    for (int i = 0; i < 120; ++i)
+        digits += QStringLiteral("%1 ").arg(i * 37);
+    const qsizetype digitsEnd = text.size() + digits.size();
+    digits += QStringLiteral("\nend");
+    const Case cases[] = {
+        {"typing inside a line", 20, QStringLiteral("x"), Qt::Key_X},
+        {"a word pushed down", 0, QStringLiteral("wwwwwwwwwwwwwwwwwwwwww "), Qt::Key_W},
+        {"a word pulled back", 0, {}, Qt::Key_Delete},
+        {"a paragraph turned right to left", digitsEnd, QStringLiteral("\u05D0"), 0},
+    };
+    for (const Case& c : cases) {
+        memo.SetText(text + digits);
+        memo.setFocus();
+        memo.SetSelStart(c.at);
+        QCoreApplication::processEvents();
+        if (c.key == Qt::Key_Delete)
+            Type(QStringLiteral("wwwwwwwwwwwwwwwwwwwwwwwwwwwwwww "));
+        memo.SetSelStart(c.at);
+        QCoreApplication::processEvents();
+        const QImage before = memo.viewport()->grab().toImage();
+        PaintedArea painted(memo.viewport());
+        if (c.key == Qt::Key_Delete)
+            Key(Qt::Key_Delete);
+        else
+            Type(c.typed);
+        QCoreApplication::processEvents();
+        const QRegion area = painted.area;
+        painted.area = {};
+        memo.viewport()->removeEventFilter(&painted);
+        const QImage after = memo.viewport()->grab().toImage();
+        ASSERT_EQ(before.size(), after.size());
+        int changed = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (before.pixel(x, y) != after.pixel(x, y)) {
+                    ++changed;
+                    ASSERT_TRUE(area.contains(QPoint(x, y)))
+                        << c.name << ": (" << x << ", " << y << ") changed unpainted";
+                }
+        EXPECT_GT(changed, 0) << c.name;
+    }
+}
+
+// A long paste is kept once, in the text; undo reads it back from there, and redo puts it back,
+// also after typing and deleting around it.
+TEST_F(MemoEditTest, UndoAndRedoOfALongPasteOverASelection)
+{
+    memo.setFocus();
+    memo.SetText(QStringLiteral("head middle tail"));
+    QString pasted;
+    for (int i = 0; pasted.size() < 10000; ++i)
+        pasted += QStringLiteral("%1 ").arg(i);
+    QGuiApplication::clipboard()->setText(pasted);
+    memo.SetSelStart(5);
+    memo.SetSelLength(6);
+    Key(Qt::Key_V, Qt::ControlModifier);
+    const QString afterPaste = QStringLiteral("head ") + pasted + QStringLiteral(" tail");
+    ASSERT_EQ(memo.Text(), afterPaste);
+    Type(QStringLiteral("xy"));
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    Key(Qt::Key_Delete);
+    const QString edited = QStringLiteral("ead ") + pasted + QStringLiteral("xy tail");
+    ASSERT_EQ(memo.Text(), edited);
+    for (const QString& expected : {QStringLiteral("head ") + pasted + QStringLiteral("xy tail"),
+                                    afterPaste, QStringLiteral("head middle tail")}) {
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(memo.Text(), expected);
+    }
+    for (const QString& expected :
+         {afterPaste, QStringLiteral("head ") + pasted + QStringLiteral("xy tail"), edited}) {
+        Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(memo.Text(), expected);
+    }
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(memo.Text(), QStringLiteral("head middle tail"));
 }

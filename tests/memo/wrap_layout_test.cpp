@@ -207,15 +207,26 @@ std::u16string LongRun(char16_t c, size_t count, char16_t first = 0)
     return s + std::u16string(count, c);
 }
 
+// The line that holds pos in a wrap given by its starts.
+std::pair<int64_t, int64_t> LineAround(const std::vector<int64_t>& starts, int64_t pos,
+                                       int64_t size)
+{
+    const auto it = std::upper_bound(starts.begin(), starts.end(), pos) - 1;
+    return {*it, it + 1 == starts.end() ? size : *(it + 1)};
+}
+
 // Random appends, edits and width changes; now and then the incremental wrap is compared with
-// the wrap from scratch.
-void CheckIncrementalWrap(const Rules& rules, PieceFunction randomPiece, char16_t longLetter)
+// the wrap from scratch. With a horizon of a few lines, edits leave text pending: then lines at
+// random places are asked for, or a slice of it wrapped, before the whole is compared.
+void CheckIncrementalWrap(const Rules& rules, PieceFunction randomPiece, char16_t longLetter,
+                          int64_t horizon = 64)
 {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         std::mt19937 rng(seed);
         TextBuffer buffer;
         std::u16string mirror;
         WrapLayout layout(buffer, TestWidth, rules.lineBreaks, rules.graphemes);
+        layout.SetHorizon(horizon);
         double width = 30 + seed * 3;
         layout.SetWidth(width);
         for (int step = 0; step < 300; ++step) {
@@ -258,6 +269,20 @@ void CheckIncrementalWrap(const Rules& rules, PieceFunction randomPiece, char16_
                 width = std::uniform_int_distribution<int>(5, 120)(rng);
                 layout.SetWidth(width);
             }
+            if (layout.HasPending() && rng() % 2 == 0) {
+                if (rng() % 3 == 0) {
+                    layout.WrapPending(int64_t(rng() % 40 + 1));
+                } else {
+                    // The line at a place in pending text is the full wrap's.
+                    const int64_t now = int64_t(mirror.size());
+                    const int64_t pos = std::uniform_int_distribution<int64_t>(0, now)(rng);
+                    const int64_t line = layout.LineOf(pos);
+                    const std::pair<int64_t, int64_t> got{layout.LineStart(line),
+                                                          layout.LineLimit(line)};
+                    ASSERT_EQ(got, LineAround(WrapFromScratch(mirror, width, rules), pos, now))
+                        << "pos " << pos << ", seed " << seed << " step " << step;
+                }
+            }
             // The lines are looked at only now and then, so appends pile up unwrapped before
             // the look, an edit or a new width.
             if (rng() % 3 != 0 && step + 1 < 300)
@@ -291,6 +316,15 @@ TEST(WrapLayout, IncrementalWrapMatchesWrapFromScratch)
     // Qt's rules, which the plain text's shortcut must agree with, over the world's text.
     CheckIncrementalWrap(QtRules, RandomPiece, u'w');
     CheckIncrementalWrap(QtRules, RandomWorldPiece, u'\u0E01');
+}
+
+// Edits that wrap only a line or two past them leave the rest pending; whatever is asked for
+// then, and the whole once wrapped, is the wrap from scratch.
+TEST(WrapLayout, PendingTextWrapsAsTheFullWrap)
+{
+    for (int64_t horizon : {1, 3})
+        CheckIncrementalWrap(SpaceRules, RandomPiece, u'w', horizon);
+    CheckIncrementalWrap(QtRules, RandomWorldPiece, u'\u0E01', 2);
 }
 
 TEST(WrapLayout, LineGeometry)
