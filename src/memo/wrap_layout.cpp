@@ -384,7 +384,11 @@ int64_t WrapLayout::WrapLine(Cursor c) const
         const Segment s = MeasureSegment(c.pos, c.x, width_);
         // Spaces never wrap: they stay at the end of the line they follow.
         const double spaces = HangingWidth(s, c.x + s.width);
-        if (c.x + s.width + Overhang(c.pos, s.contentEnd) <= width_) {
+        // The ink past a run's end must fit too, but for the line's first run, which a line
+        // takes whole if its advances fit.
+        const double end = c.x + s.width;
+        if (end <= width_ &&
+            (c.pos == c.lineStart || end + Overhang(c.pos, s.contentEnd) <= width_)) {
             c.x += s.width + spaces;
             c.pos = s.end;
             continue;
