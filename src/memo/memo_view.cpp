@@ -400,18 +400,18 @@ void MemoEdit::paintEvent(QPaintEvent* e)
                       ShownTop() + 2 * (viewport()->height() / measure_.LineHeight()) + 2);
     // Finding the caret's line may wrap text above the view, which moves the view's lines.
     const int64_t caretLine = CaretLine();
-    const int64_t count = layout_.LineCount();
     const QRect area = e->rect();
     int64_t line = ShownTop();
     int y = Margin;
-    for (; line + 1 < count; ++line) {
+    // Counted anew for each line: a line below those wrapped above may wrap more.
+    for (; line + 1 < layout_.LineCount(); ++line) {
         const int height = RowHeight(line);
         if (y + height > area.top())
             break;
         y += height;
     }
 
-    for (; line < count && y <= area.bottom(); ++line) {
+    for (; line < layout_.LineCount() && y <= area.bottom(); ++line) {
         const qsizetype start = layout_.LineStart(line);
         const qsizetype end = layout_.LineEnd(line);
         const qsizetype limit = layout_.LineLimit(line);

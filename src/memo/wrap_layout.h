@@ -102,8 +102,9 @@ class WrapLayout
     bool Estimated(int64_t line) const
     {
         Settle();
-        assert(line >= 0 && line < int64_t(starts_.size()));
-        return !pending_.empty() && PendingAt(starts_[size_t(line)]) >= 0;
+        assert(line >= 0);
+        return !pending_.empty() &&
+               PendingAt(starts_[size_t(std::min(line, int64_t(starts_.size()) - 1))]) >= 0;
     }
     // Told, after pending text was wrapped, that the lines from firstShifted on (as numbered
     // before) moved by delta lines.
@@ -173,10 +174,12 @@ class WrapLayout
     };
 
     // Wraps the pending text that line lies in; returns line, or the last line should there be
-    // fewer now.
+    // fewer now (or already).
     int64_t Wrapped(int64_t line) const
     {
-        assert(line >= 0 && line < int64_t(starts_.size()));
+        // A caller may have counted the lines before pending text they lie past was wrapped.
+        assert(line >= 0);
+        line = std::min(line, int64_t(starts_.size()) - 1);
         if (pending_.empty())
             return line;
         return WrapPendingLine(line);
