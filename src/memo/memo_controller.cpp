@@ -118,6 +118,23 @@ void MemoController::MoveCaret(EditorCommand move, bool select)
         view_.UpdatePrimarySelection();
 }
 
+TextSpan MemoController::DeletionSpan(EditorCommand command) const
+{
+    const int64_t caret = selection_.Caret();
+    switch (command) {
+    case EditorCommand::DeleteWordLeft:
+        return {WordLeft(text_, caret), caret};
+    case EditorCommand::DeleteWordRight:
+        return {caret, WordRight(text_, caret)};
+    case EditorCommand::DeleteCharLeft:
+        return {CodePointLeft(text_, caret), caret};
+    case EditorCommand::DeleteCharRight:
+        return {caret, CharRight(text_, caret)};
+    default:
+        return {caret, caret};
+    }
+}
+
 void MemoController::SetCaret(int64_t pos, bool select, bool atLineEnd, double goalX)
 {
     view_.SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd, goalX);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memo/caret_moves.h"
 #include "memo/memo_keys.h"
 #include "memo/selection_model.h"
 #include "memo/text_buffer.h"
@@ -62,6 +63,10 @@ class MemoController
 
     // A caret move; with select it extends the selection.
     void MoveCaret(EditorCommand move, bool select);
+    // What a deletion command takes from the text when nothing is selected: a word or a
+    // character on either side of the caret, where Backspace takes one code point, so that a
+    // mark can be taken off the letter it sits on. Empty where there is nothing to take.
+    TextSpan DeletionSpan(EditorCommand command) const;
     // Moves the caret, extending the selection or collapsing it there; reveals the caret.
     void SetCaret(int64_t pos, bool select, bool atLineEnd = false, double goalX = -1);
 

@@ -1,8 +1,6 @@
 // Keys, input method, mouse and drag: what the user does to the control.
 #include "memo/memo_edit.h"
 
-#include "memo/caret_moves.h"
-
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -79,17 +77,13 @@ void MemoEdit::RunCommand(KeyCommand command)
         Redo();
         break;
     case EditorCommand::DeleteWordLeft:
-        DeleteSelectionOr(WordLeft(text_, selection_.Caret()), selection_.Caret());
-        break;
     case EditorCommand::DeleteWordRight:
-        DeleteSelectionOr(selection_.Caret(), WordRight(text_, selection_.Caret()));
-        break;
     case EditorCommand::DeleteCharLeft:
-        DeleteSelectionOr(CodePointLeft(text_, selection_.Caret()), selection_.Caret());
+    case EditorCommand::DeleteCharRight: {
+        const TextSpan span = controller_.DeletionSpan(command.command);
+        DeleteSelectionOr(span.from, span.to);
         break;
-    case EditorCommand::DeleteCharRight:
-        DeleteSelectionOr(selection_.Caret(), CharRight(text_, selection_.Caret()));
-        break;
+    }
     case EditorCommand::NewLine:
         InsertAtCaret(u"\n", EditKind::Other);
         break;

@@ -276,4 +276,25 @@ TEST_F(MemoControllerTest, HorizontalMoves)
     controller.MoveCaret(C::Left, false);
     EXPECT_EQ(Selected(), std::make_pair(int64_t(7), int64_t(7)));
 }
+
+// What each deletion takes around the caret: Backspace a mark alone, Delete the whole cluster.
+TEST_F(MemoControllerTest, DeletionSpans)
+{
+    using C = EditorCommand;
+    SetText(u"ab cde\u0301 f");
+    struct Case
+    {
+        C command;
+        int64_t caret, from, to;
+    } cases[] = {
+        {C::DeleteCharLeft, 7, 6, 7},  {C::DeleteCharRight, 5, 5, 7}, {C::DeleteWordLeft, 7, 3, 7},
+        {C::DeleteWordRight, 3, 3, 8}, {C::DeleteCharLeft, 0, 0, 0},  {C::DeleteCharRight, 9, 9, 9},
+    };
+    for (const Case& c : cases) {
+        selection.Place(c.caret, c.caret);
+        const TextSpan span = controller.DeletionSpan(c.command);
+        EXPECT_EQ(span.from, c.from) << int(c.command) << " at " << c.caret;
+        EXPECT_EQ(span.to, c.to) << int(c.command) << " at " << c.caret;
+    }
+}
 } // namespace
