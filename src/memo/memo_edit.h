@@ -211,6 +211,8 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     int64_t VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) const override;
     int64_t PositionAtPoint(QPoint p, bool* atLineEnd) const override;
     int64_t DragPositionAt(QPoint p, bool* atLineEnd) const override;
+    int DoubleClickInterval() const override;
+    int ClickDistance() const override;
     int64_t TopLine() const override { return topLine_; }
     void SetTopLine(int64_t line) override;
     void EnsureCaretVisible() override;
@@ -244,8 +246,6 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     // While a drag rests beyond an edge: scrolls toward it, faster the farther out.
     void AutoScroll();
     void EndDrag();
-    int DoubleClickInterval() const override;
-    int ClickDistance() const override;
 
     TextBuffer text_;
     TextMeasure measure_;

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QTextCharFormat>
 
 #include <algorithm>
@@ -195,16 +194,6 @@ void MemoEdit::mousePressEvent(QMouseEvent* e)
         if (!text.isEmpty())
             InsertAtCaret(text, EditKind::Other);
     }
-}
-
-int MemoEdit::DoubleClickInterval() const
-{
-    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
-}
-
-int MemoEdit::ClickDistance() const
-{
-    return QGuiApplication::styleHints()->startDragDistance();
 }
 
 void MemoEdit::mouseMoveEvent(QMouseEvent* e)

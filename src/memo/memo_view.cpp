@@ -234,6 +234,16 @@ int64_t MemoEdit::DragPositionAt(QPoint p, bool* atLineEnd) const
     return PositionAtPoint(p, atLineEnd);
 }
 
+int MemoEdit::DoubleClickInterval() const
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+int MemoEdit::ClickDistance() const
+{
+    return QGuiApplication::styleHints()->startDragDistance();
+}
+
 qsizetype MemoEdit::PositionAt(QPoint viewportPoint) const
 {
     bool atLineEnd = false;
