@@ -1,6 +1,5 @@
 #include "memo/memo_edit.h"
 
-#include "memo/caret_moves.h"
 #include "memo/memo_accessible.h"
 #include "memo/slider_scroll_bar.h"
 #include "memo/text_segmentation.h"
@@ -67,6 +66,7 @@ MemoEdit::MemoEdit(QWidget* parent)
         viewport()->update(CaretRect().adjusted(-1, 0, 1, 0));
     });
 
+    clickClock_.start();
     Relayout();
 }
 
@@ -319,7 +319,7 @@ void MemoEdit::PlaceSelection(qsizetype anchor, qsizetype caret, bool atLineEnd,
     AnnounceSelection(this, oldAnchor, oldCaret, anchor, caret);
 }
 
-void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd,
+void MemoEdit::SetSelection(int64_t anchor, int64_t caret, Reveal reveal, bool atLineEnd,
                             double goalX)
 {
     // The caret's notice names a place in the text a listener already has.
@@ -331,11 +331,6 @@ void MemoEdit::SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bo
         EnsureCaretVisible();
     RestartBlink();
     Refresh();
-}
-
-void MemoEdit::SetCaret(qsizetype pos, bool select, bool atLineEnd, double goalX)
-{
-    SetSelection(select ? selection_.Anchor() : pos, pos, Reveal::Caret, atLineEnd, goalX);
 }
 
 qsizetype MemoEdit::SelStart() const
@@ -377,28 +372,6 @@ void MemoEdit::Select(qsizetype anchor, qsizetype caret)
 void MemoEdit::SelectAll()
 {
     SetSelection(0, Length(), Reveal::Caret);
-    UpdatePrimarySelection();
-}
-
-void MemoEdit::SelectWordAt(qsizetype pos)
-{
-    const TextSpan word = WordAt(text_, pos);
-    if (word.from == word.to)
-        return;
-    SetSelection(word.from, word.to, Reveal::Caret);
-    UpdatePrimarySelection();
-}
-
-void MemoEdit::SelectLineAt(QPoint p)
-{
-    bool atLineEnd = false;
-    const qsizetype pos = PositionAtPoint(p, &atLineEnd);
-    int64_t line = layout_.LineOf(pos);
-    if (atLineEnd && line > 0)
-        --line;
-    const qsizetype end = layout_.LineEnd(line);
-    SetSelection(layout_.LineStart(line), end, Reveal::Caret,
-                 line + 1 < layout_.LineCount() && end == layout_.LineLimit(line));
     UpdatePrimarySelection();
 }
 

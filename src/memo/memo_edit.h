@@ -2,6 +2,7 @@
 
 #include "memo/edit_history.h"
 #include "memo/line_geometry.h"
+#include "memo/memo_controller.h"
 #include "memo/memo_keys.h"
 #include "memo/paragraph_direction.h"
 #include "memo/selection_model.h"
@@ -34,11 +35,13 @@ void InstallMemoAccessibleFactory();
 // The text lives in a TextBuffer, its lines in a WrapLayout, its undo in an EditHistory, the
 // caret and selection in a SelectionModel; caret steps come from caret_moves.h, widths from a
 // TextMeasure, and the geometry of each shown line (direction, shaping, x of an offset, offset at
-// an x, painting) from a LineGeometry. The control ties them together and owns scrolling. Its
-// code is spread by concern: memo_edit.cpp (text, edits, selection, clipboard), memo_view.cpp
-// (geometry, scrolling, painting), memo_input.cpp (keys, input method, mouse),
-// memo_edit_accessible.cpp (its face to screen readers, which memo_accessible tells of changes).
-class MemoEdit : public QAbstractScrollArea
+// an x, painting) from a LineGeometry. What caret moves, clicks and drags do to the selection is
+// decided by a MemoController, which this control serves as its view. The control ties them
+// together and owns scrolling. Its code is spread by concern: memo_edit.cpp (text, edits,
+// selection, clipboard), memo_view.cpp (geometry, scrolling, painting), memo_input.cpp (keys, input
+// method, mouse), memo_edit_accessible.cpp (its face to screen readers, which memo_accessible tells
+// of changes).
+class MemoEdit : public QAbstractScrollArea, private MemoView
 {
     Q_OBJECT
 
@@ -133,8 +136,6 @@ class MemoEdit : public QAbstractScrollArea
   private:
     // Space around the text inside the viewport, in pixels.
     static constexpr int Margin = 3;
-    // Whether a selection change scrolls the caret into view.
-    enum class Reveal { No, Caret };
 
     // --- text and edits (memo_edit.cpp) ---
     // Whether a text of newLength may stand: more than the capacity only where it does not grow.
@@ -167,14 +168,9 @@ class MemoEdit : public QAbstractScrollArea
     // The one way the selection changes other than by an edit: clamps both ends, keeps the
     // column a vertical move gives (else forgets it), ends a run of typing, reveals the caret if
     // asked and repaints. atLineEnd shows a caret at a wrap at the end of the line before.
-    void SetSelection(qsizetype anchor, qsizetype caret, Reveal reveal, bool atLineEnd = false,
-                      double goalX = -1);
-    // Moves the caret, extending the selection or collapsing it there; reveals the caret.
-    void SetCaret(qsizetype pos, bool select, bool atLineEnd = false, double goalX = -1);
-    void SelectWordAt(qsizetype pos);
-    // Selects the shown line at the point, without its line break.
-    void SelectLineAt(QPoint p);
-    void UpdatePrimarySelection() const;
+    void SetSelection(int64_t anchor, int64_t caret, Reveal reveal, bool atLineEnd = false,
+                      double goalX = -1) override;
+    void UpdatePrimarySelection() const override;
 
     // --- geometry, scrolling and painting (memo_view.cpp) ---
     // The geometry of a shown line, with the preedit if the caret is on it.
@@ -203,18 +199,23 @@ class MemoEdit : public QAbstractScrollArea
     QRect CaretRect() const;
     double WrapWidth() const;
     // How many whole rows fit in the viewport from the top shown line, at least one.
-    int FullVisibleLines() const;
-    int64_t CaretLine() const;
-    double CaretX() const;
+    int FullVisibleLines() const override;
+    int64_t CaretLine() const override;
+    double CaretX() const override;
+    bool RightToLeft(int64_t pos) const override { return directions_.RightToLeft(pos); }
     // The position on line whose x is nearest to x; atLineEnd tells whether it is the end of a
     // line that wraps, shown at that line's end rather than at the next line's start.
     qsizetype PositionInLine(int64_t line, double x, bool* atLineEnd) const;
     // Where a vertical move to line at x lands: as a click there, but past the end of the text
     // of a line that wraps, before the line's last cluster, on the line.
-    qsizetype VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) const;
-    qsizetype PositionAtPoint(QPoint p, bool* atLineEnd) const;
-    void SetTopLine(int64_t line);
-    void EnsureCaretVisible();
+    int64_t VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) const override;
+    int64_t PositionAtPoint(QPoint p, bool* atLineEnd) const override;
+    int64_t DragPositionAt(QPoint p, bool* atLineEnd) const override;
+    int DoubleClickInterval() const override;
+    int ClickDistance() const override;
+    int64_t TopLine() const override { return topLine_; }
+    void SetTopLine(int64_t line) override;
+    void EnsureCaretVisible() override;
     void SyncScrollBar();
     // Repaints at once (after user actions) or at the display rate (while text streams in).
     void Refresh();
@@ -240,12 +241,8 @@ class MemoEdit : public QAbstractScrollArea
     // Whether a key's command does anything here; read-only, the others go on to the parent.
     bool Runs(KeyCommand command) const;
     void RunCommand(KeyCommand command);
-    void MoveCaret(EditorCommand move, bool select);
     // Deletes the selection if there is one, else [from, to).
     void DeleteSelectionOr(qsizetype from, qsizetype to);
-    // Extends the selection to the point of a drag; beyond the top or bottom edge, to the first
-    // or last fully shown line (or the text's start or end once that is in view).
-    void DragSelectTo(QPoint p);
     // While a drag rests beyond an edge: scrolls toward it, faster the farther out.
     void AutoScroll();
     void EndDrag();
@@ -257,6 +254,7 @@ class MemoEdit : public QAbstractScrollArea
     qsizetype capacity_ = DefaultCapacity;
     bool readOnly_ = false;
     SelectionModel selection_;
+    MemoController controller_{text_, layout_, selection_, *this};
     int64_t topLine_ = 0;
     int layoutWidth_ = -1;
     Preedit preedit_;
@@ -282,14 +280,8 @@ class MemoEdit : public QAbstractScrollArea
     bool refreshScheduled_ = false;
     QTimer blinkTimer_;
     bool caretShown_ = true;
-    bool dragging_ = false;
     QPoint dragPoint_;
-    // A drag that began with a double-click selects whole words around [wordFrom_, wordTo_).
-    bool wordDrag_ = false;
-    qsizetype wordFrom_ = 0;
-    qsizetype wordTo_ = 0;
     QTimer autoScrollTimer_;
-    // When and where the last double-click was, to tell a triple-click.
-    QElapsedTimer doubleClickClock_;
-    QPoint doubleClickPoint_;
+    // The clicks' clock, from which the controller tells a triple-click.
+    QElapsedTimer clickClock_;
 };

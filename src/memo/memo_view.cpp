@@ -196,7 +196,7 @@ qsizetype MemoEdit::PositionInLine(int64_t line, double x, bool* atLineEnd) cons
     return pos;
 }
 
-qsizetype MemoEdit::VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) const
+int64_t MemoEdit::VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) const
 {
     qsizetype pos = PositionInLine(line, x, atLineEnd);
     const qsizetype limit = layout_.LineLimit(line);
@@ -210,7 +210,7 @@ qsizetype MemoEdit::VerticalMoveTarget(int64_t line, double x, bool* atLineEnd) 
     return pos;
 }
 
-qsizetype MemoEdit::PositionAtPoint(QPoint p, bool* atLineEnd) const
+int64_t MemoEdit::PositionAtPoint(QPoint p, bool* atLineEnd) const
 {
     // The top margin belongs to the first shown line; above the viewport is the line before.
     if (p.y() < 0 && topLine_ == 0) {
@@ -219,6 +219,29 @@ qsizetype MemoEdit::PositionAtPoint(QPoint p, bool* atLineEnd) const
     }
     const int64_t line = p.y() < 0 ? ShownTop() - 1 : RowAt(p.y());
     return PositionInLine(std::max<int64_t>(0, line), p.x() - Margin, atLineEnd);
+}
+
+int64_t MemoEdit::DragPositionAt(QPoint p, bool* atLineEnd) const
+{
+    *atLineEnd = false;
+    const int64_t shown = FullVisibleLines();
+    if (p.y() < 0)
+        return topLine_ == 0 ? 0 : PositionInLine(topLine_, p.x() - Margin, atLineEnd);
+    if (p.y() >= viewport()->height())
+        return topLine_ + shown >= layout_.LineCount()
+                   ? Length()
+                   : PositionInLine(topLine_ + shown - 1, p.x() - Margin, atLineEnd);
+    return PositionAtPoint(p, atLineEnd);
+}
+
+int MemoEdit::DoubleClickInterval() const
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+int MemoEdit::ClickDistance() const
+{
+    return QGuiApplication::styleHints()->startDragDistance();
 }
 
 qsizetype MemoEdit::PositionAt(QPoint viewportPoint) const
