@@ -31,7 +31,6 @@ icon=$root/${files[2]}
 manual=$root/${files[3]}
 
 if [ -f "$desktop" ]; then
-    # The keys a menu needs, exactly as the entry must give them.
     # The keys a menu needs, exactly as the entry must give them; the window class Qt gives the
     # window on X11 (the program's name), so that a dock matches the window to its launcher.
     for line in 'Type=Application' 'Name=Тарвеко' 'Exec=tarveko %f' 'Icon=org.tarveko.Tarveko' \
@@ -48,9 +47,9 @@ fi
 # letter (the id is the desktop entry's name, the Wayland application id and the icon's name alike,
 # and stays as it is); the developer element, which AppStream 0.16 (Debian 12) predates; and the
 # homepage, which AppStream 1.0 (Debian 13) asks for and the project does not have. The verdict is
-# read in English, whatever the locale.
+# read in English, whatever the locale and LANGUAGE (which gettext honours over LC_ALL).
 if [ -f "$metainfo" ]; then
-    report=$(LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || true
+    report=$(env -u LANGUAGE LC_ALL=C.UTF-8 appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || true
     grep -q 'Validation' <<<"$report" || fail "appstreamcli gives no verdict: $report"
     notes=$(grep -E '^[EWIP]: ' <<<"$report" |
         grep -vE ': (cid-contains-uppercase-letter|unknown-tag developer|url-homepage-missing)( |$)' || true)

@@ -106,7 +106,7 @@ blhc "$out/first/build.log" >"$out/blhc.log" 2>&1 || { fail "blhc finds fault wi
 # The cross build for arm64, where its Qt is installed (through multiarch): where the package's
 # build dependencies for arm64 are all there. Its complaint is read in English, whose prefix the
 # note below leaves out.
-if missing=$(LC_ALL=C.UTF-8 dpkg-checkbuilddeps -a arm64 -P cross,nocheck "$source/debian/control" 2>&1); then
+if missing=$(env -u LANGUAGE LC_ALL=C.UTF-8 dpkg-checkbuilddeps -a arm64 -P cross,nocheck "$source/debian/control" 2>&1); then
     package "$out/arm64" -a arm64 -Pcross,nocheck
     arm64=$out/arm64/tarveko_${version}_arm64.deb
     if [ -f "$arm64" ]; then
