@@ -42,5 +42,28 @@ done
 # unloaded by then; the same tests look for leaks of ours on the offscreen platform.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 # No fallback platform: without Qt's Wayland plugin the program fails instead of running elsewhere.
+# Qt 6.4's Wayland plugin can deadlock at exit, after every test has run: the display's
+# destructor waits for its event thread, which waits in wl_display_read_events. So the verdict is
+# gtest's report; a program still running 10 s after writing it is stopped and the hang named.
+report=$runtime/report.xml
 XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=wayland \
-    timeout 120 "$program" "$@"
+    "$program" --gtest_output="xml:$report" "$@" &
+program_pid=$!
+running() { kill -0 "$program_pid" 2>/dev/null; }
+for _ in $(seq 1200); do
+    running && [ ! -s "$report" ] || break
+    sleep 0.1
+done
+for _ in $(seq 100); do
+    running || break
+    sleep 0.1
+done
+if running; then
+    kill -9 "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+    [ -s "$report" ] || { echo "FAIL: the program did not finish its tests in 120 s"; exit 1; }
+    echo "NOTE: the program hung in Qt's Wayland teardown after its tests had run."
+    grep -q '<testsuites [^>]*failures="0"[^>]* errors="0"' "$report"
+    exit
+fi
+wait "$program_pid"
