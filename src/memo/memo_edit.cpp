@@ -81,11 +81,7 @@ QString MemoEdit::Text() const
 
 QString MemoEdit::TextRange(qsizetype from, qsizetype to) const
 {
-    from = std::clamp<qsizetype>(from, 0, Length());
-    to = std::clamp<qsizetype>(to, from, Length());
-    QString s(to - from, Qt::Uninitialized);
-    text_.Copy(from, to - from, reinterpret_cast<char16_t*>(s.data()));
-    return s;
+    return ToQString(text_, from, to);
 }
 
 bool MemoEdit::SetText(const QString& text)
@@ -205,15 +201,6 @@ void MemoEdit::SettleAppends()
 {
     layout_.Settle();
     AnnounceAppended();
-}
-
-void MemoEdit::AnnounceAppended()
-{
-    if (unannouncedFrom_ < 0)
-        return;
-    const qsizetype from = std::exchange(unannouncedFrom_, -1);
-    std::u16string scratch;
-    AnnounceEdit(this, from, {}, text_.View(from, Length() - from, scratch));
 }
 
 // --- user edits and undo ---

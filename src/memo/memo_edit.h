@@ -150,10 +150,6 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     void ApplyStep(EditStep& step, bool undo);
     // Emits TextChanged, at no cost while nothing is connected to it.
     void EmitTextChanged();
-    // Tells accessibility the text appended since it was last told. Appends are announced at the
-    // display rate, and before anything else is announced or the text changes otherwise, so that
-    // every notice describes the text a listener already has.
-    void AnnounceAppended();
     // Before a change other than an append: wraps and announces the text appended so far.
     void SettleAppends();
 
@@ -230,6 +226,10 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     // either side, or all below them where rows moved.
     void RefreshEdited(const RowsAround& before, const WrapLayout::Change& changed);
     void ScheduleRefresh();
+    // Tells accessibility the text appended since it was last told. Appends are announced with
+    // the refresh at the display rate, and before anything else is announced or the text changes
+    // otherwise, so that every notice describes the text a listener already has.
+    void AnnounceAppended();
     // The display-rate refresh of appends: announces them and repaints only the lines they
     // changed, when those are in view.
     void ShowAppended();

@@ -2,7 +2,9 @@
 #include "memo/memo_edit.h"
 
 #include "memo/caret_moves.h"
+#include "memo/memo_accessible.h"
 #include "memo/utf16.h"
+#include "memo/utf16_qt.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -26,7 +28,7 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
 {
     const qsizetype start = layout_.LineStart(line);
     const qsizetype end = layout_.LineEnd(line);
-    QString text = TextRange(start, end);
+    QString text = ToQString(text_, start, end);
     if (AddsUp(line, text))
         return std::make_shared<const LineGeometry>(measure_, std::move(text), false, WrapWidth());
     const bool rightToLeft = directions_.RightToLeft(start);
@@ -39,7 +41,7 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
         qsizetype from = std::max<qsizetype>(layout_.LineStart(line - 1), start - ContextLength);
         if (from > 0 && IsSurrogatePair(text_.At(from - 1), text_.At(from)))
             --from;
-        context.before = TextRange(from, start);
+        context.before = ToQString(text_, from, start);
     }
     if (end == layout_.LineLimit(line) && line + 1 < layout_.LineCount()) {
         // The whole first word of the next line, which did not fit on this one.
@@ -47,7 +49,7 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
         qsizetype to = end;
         while (to < nextEnd && (to == end || !IsWrapSpace(text_.At(to))))
             ++to;
-        context.after = TextRange(end, to);
+        context.after = ToQString(text_, end, to);
     }
     if (composing)
         return std::make_shared<const LineGeometry>(measure_, std::move(text), rightToLeft,
@@ -229,7 +231,7 @@ int64_t MemoEdit::DragPositionAt(QPoint p, bool* atLineEnd) const
         return topLine_ == 0 ? 0 : PositionInLine(topLine_, p.x() - Margin, atLineEnd);
     if (p.y() >= viewport()->height())
         return topLine_ + shown >= layout_.LineCount()
-                   ? Length()
+                   ? text_.Size()
                    : PositionInLine(topLine_ + shown - 1, p.x() - Margin, atLineEnd);
     return PositionAtPoint(p, atLineEnd);
 }
@@ -252,7 +254,7 @@ qsizetype MemoEdit::PositionAt(QPoint viewportPoint) const
 
 QRect MemoEdit::CharacterRect(qsizetype pos) const
 {
-    pos = std::clamp<qsizetype>(pos, 0, Length());
+    pos = std::clamp<qsizetype>(pos, 0, text_.Size());
     const int64_t line = pos == selection_.Caret() ? CaretLine() : layout_.LineOf(pos);
     const std::shared_ptr<const LineGeometry> geometry = Geometry(line);
     const qsizetype offset = pos - layout_.LineStart(line);
@@ -274,7 +276,7 @@ QRect MemoEdit::CaretRect() const
 
 std::pair<qsizetype, qsizetype> MemoEdit::LineRangeAt(qsizetype pos) const
 {
-    const int64_t line = layout_.LineOf(std::clamp<qsizetype>(pos, 0, Length()));
+    const int64_t line = layout_.LineOf(std::clamp<qsizetype>(pos, 0, text_.Size()));
     return {layout_.LineStart(line), layout_.LineLimit(line)};
 }
 
@@ -324,7 +326,7 @@ void MemoEdit::EnsureCaretVisible()
 
 void MemoEdit::ScrollToPosition(qsizetype pos)
 {
-    const int64_t line = layout_.LineOf(std::clamp<qsizetype>(pos, 0, Length()));
+    const int64_t line = layout_.LineOf(std::clamp<qsizetype>(pos, 0, text_.Size()));
     if (line < topLine_ || line >= topLine_ + FullVisibleLines())
         SetTopLine(line);
     Refresh();
@@ -369,6 +371,15 @@ void MemoEdit::RefreshEdited(const RowsAround& before, const WrapLayout::Change&
     const int bottom = rowsStay ? std::min(height, RowTop(to)) : height;
     if (bottom > top)
         viewport()->update(0, top, viewport()->width(), bottom - top);
+}
+
+void MemoEdit::AnnounceAppended()
+{
+    if (unannouncedFrom_ < 0)
+        return;
+    const qsizetype from = std::exchange(unannouncedFrom_, -1);
+    std::u16string scratch;
+    AnnounceEdit(this, from, {}, text_.View(from, text_.Size() - from, scratch));
 }
 
 void MemoEdit::ShowAppended()
@@ -416,7 +427,7 @@ void MemoEdit::paintEvent(QPaintEvent* e)
     painter.setFont(measure_.Font());
     const QPalette& pal = palette();
     const bool focused = hasFocus();
-    const qsizetype selStart = SelStart(), selEnd = SelEnd();
+    const qsizetype selStart = selection_.Start(), selEnd = selection_.End();
     // Only the lines that cross the area to repaint, wrapped first where they are pending (the
     // rows a view can show, as low as they may be).
     layout_.WrapLines(ShownTop(),
