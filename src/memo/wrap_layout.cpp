@@ -555,6 +555,8 @@ void WrapLayout::WrapLines(int64_t from, int64_t to) const
         line = Wrapped(line);
 }
 
+// --- appends ---
+
 void WrapLayout::Appended(int64_t oldSize)
 {
     assert(oldSize == knownSize_ && oldSize <= text_.Size());
@@ -606,6 +608,8 @@ void WrapLayout::WrapAppended() const
     CheckStarts(line, INT64_MAX);
 }
 
+// --- edits ---
+
 WrapLayout::Change WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inserted)
 {
     // The wrap describes the text before this edit, so appends must be wrapped first: wrapping
@@ -615,6 +619,19 @@ WrapLayout::Change WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inse
     assert(knownSize_ - removed + inserted == text_.Size());
     knownSize_ = text_.Size();
     ForgetBoundaries();
+    const int64_t first = FirstEditedLine(pos);
+    const Edit edit{pos, pos + removed, pos + inserted};
+    // Old line starts at or after the edit's end begin the same text as before it.
+    const StartIt oldTail =
+        std::lower_bound(starts_.begin() + first + 1, starts_.end(), edit.oldEnd);
+    const EditWrap wrap = WrapEdited(first, edit, oldTail);
+    tailValid_ = wrap.reachedEnd;
+    MergePending(starts_[size_t(first)], wrap, edit.Delta());
+    return SpliceStarts(first, wrap, oldTail, edit.Delta());
+}
+
+int64_t WrapLayout::FirstEditedLine(int64_t pos) const
+{
     // The edited word may now fit on the line before the one where it starts; lines before that
     // one are decided by text the edit did not touch.
     // (A context start at pos itself may be new, made by the edited text.)
@@ -628,121 +645,134 @@ WrapLayout::Change WrapLayout::Edited(int64_t pos, int64_t removed, int64_t inse
         const int64_t q = ParagraphStartBefore(starts_[size_t(first)], pending_[size_t(span)].from);
         first = std::lower_bound(starts_.begin(), starts_.end(), q) - starts_.begin();
     }
-    const int64_t firstStart = starts_[size_t(first)];
-    const int64_t delta = inserted - removed;
-    const int64_t oldEditEnd = pos + removed;
-    const int64_t newEditEnd = pos + inserted;
-    const int64_t size = text_.Size();
+    return first;
+}
+
+int64_t WrapLayout::SettledAfter(int64_t end) const
+{
     // Breaks after the second word start after the edit are decided by text after the edit: the
     // rules look back over one word, and a word start whose units on both sides lie after the
     // edit was one in the old text too.
-    int64_t settled = newEditEnd;
+    int64_t settled = end;
     for (int word = 0; word < 2; ++word) {
         const int64_t next = ContextStartAfter(settled + 1);
         settled = next < 0 ? settled + ContextLimit : next;
     }
+    return settled;
+}
 
-    // Old line starts at or after the edit's end begin the same text; once the new wrap reaches
-    // one of them past the settled point, and it is no estimate, the rest of the old wrap holds,
-    // shifted by delta.
-    const auto oldTail = std::lower_bound(starts_.begin() + first + 1, starts_.end(), oldEditEnd);
+void WrapLayout::EstimateStarts(int64_t from, int64_t to, const Edit& edit, int64_t lineLength,
+                                StartIt oldTail, std::vector<int64_t>& out) const
+{
+    const int64_t delta = edit.Delta();
+    const int64_t size = text_.Size();
+    for (int64_t p = from; p < std::min(to, edit.newEnd);) {
+        const int64_t paragraphEnd = std::min(ParagraphStartAfter(p), std::min(to, edit.newEnd));
+        for (int64_t e = p + lineLength; e < paragraphEnd; e += lineLength)
+            out.push_back(e);
+        if (paragraphEnd < to && IsParagraphStart(paragraphEnd))
+            out.push_back(paragraphEnd);
+        p = paragraphEnd;
+    }
+    const int64_t after = std::max(from + 1, edit.newEnd);
+    for (auto it = std::lower_bound(oldTail, starts_.cend(), after - delta);
+         it != starts_.cend() && *it + delta < to; ++it)
+        if (out.empty() || *it + delta > out.back())
+            out.push_back(*it + delta);
+    if (to == size && size > 0 && IsParagraphStart(size) && out.back() < size)
+        out.push_back(size);
+}
+
+WrapLayout::EditWrap WrapLayout::WrapEdited(int64_t first, const Edit& edit, StartIt oldTail) const
+{
+    const int64_t firstStart = starts_[size_t(first)];
+    const int64_t delta = edit.Delta();
+    const int64_t size = text_.Size();
+    const int64_t settled = SettledAfter(edit.newEnd);
+    // Once the new wrap reaches an old line start past the settled point, and it is no estimate,
+    // the rest of the old wrap holds, shifted by delta.
     const auto isOldStart = [&](int64_t old) {
-        const auto it = std::lower_bound(oldTail, starts_.end(), old);
-        return it != starts_.end() && *it == old && !InsidePending(old);
-    };
-    // Estimated starts in (from, to), new positions: in inserted text, a line every
-    // lineLength units and one at each paragraph start; after it, the old ones.
-    int64_t lineLength = 1;
-    const auto estimate = [&](int64_t from, int64_t to, std::vector<int64_t>& out) {
-        for (int64_t p = from; p < std::min(to, newEditEnd);) {
-            const int64_t paragraphEnd = std::min(ParagraphStartAfter(p), std::min(to, newEditEnd));
-            for (int64_t e = p + lineLength; e < paragraphEnd; e += lineLength)
-                out.push_back(e);
-            if (paragraphEnd < to && IsParagraphStart(paragraphEnd))
-                out.push_back(paragraphEnd);
-            p = paragraphEnd;
-        }
-        const int64_t after = std::max(from + 1, newEditEnd);
-        for (auto it = std::lower_bound(oldTail, starts_.end(), after - delta);
-             it != starts_.end() && *it + delta < to; ++it)
-            if (out.empty() || *it + delta > out.back())
-                out.push_back(*it + delta);
-        if (to == size && size > 0 && IsParagraphStart(size) && out.back() < size)
-            out.push_back(size);
+        const auto it = std::lower_bound(oldTail, starts_.cend(), old);
+        return it != starts_.cend() && *it == old && !InsidePending(old);
     };
 
-    std::vector<int64_t> fresh;
-    std::vector<Pending> spans;
-    // The old position from which the old wrap is kept, or -1 for none.
-    int64_t resume = -1;
+    EditWrap wrap;
     bool jumped = false;
     int64_t linesPastEdit = 0;
-    bool reachedEnd = false;
     for (int64_t start = firstStart;;) {
         const int64_t next = WrapLine({start, start, 0});
         if (next < 0) {
-            reachedEnd = true;
+            wrap.reachedEnd = true;
             break;
         }
         if (next >= settled && isOldStart(next - delta)) {
-            resume = next - delta;
+            wrap.resume = next - delta;
             break;
         }
-        if (next <= pos || next == size || ++linesPastEdit <= horizon_) {
-            fresh.push_back(next);
+        if (next <= edit.pos || next == size || ++linesPastEdit <= horizon_) {
+            wrap.fresh.push_back(next);
             start = next;
             continue;
         }
         // The horizon: the rest up to a paragraph's end after the edit is left pending, but for
         // the last paragraph the edit inserted into, where its caret stands.
-        lineLength = std::max<int64_t>(1, (next - firstStart) / int64_t(fresh.size() + 1));
-        const int64_t past = std::max(next, newEditEnd);
+        const int64_t lineLength =
+            std::max<int64_t>(1, (next - firstStart) / int64_t(wrap.fresh.size() + 1));
+        const int64_t past = std::max(next, edit.newEnd);
         int64_t to = size;
-        if (const int64_t old = PendingAt(past - delta); old >= 0 && past - delta >= oldEditEnd)
+        if (const int64_t old = PendingAt(past - delta); old >= 0 && past - delta >= edit.oldEnd)
             to = std::min(size, pending_[size_t(old)].to + delta);
         else
             to = ParagraphStartAfter(past);
         const int64_t jump =
-            jumped ? -1 : ParagraphStartBefore(newEditEnd, std::max(next, newEditEnd - 65536));
-        fresh.push_back(next);
+            jumped ? -1 : ParagraphStartBefore(edit.newEnd, std::max(next, edit.newEnd - 65536));
+        wrap.fresh.push_back(next);
         if (jump > next && jump < to && IsParagraphStart(jump)) {
-            spans.push_back({next, jump});
-            estimate(next, jump, fresh);
-            fresh.push_back(jump);
+            wrap.spans.push_back({next, jump});
+            EstimateStarts(next, jump, edit, lineLength, oldTail, wrap.fresh);
+            wrap.fresh.push_back(jump);
             jumped = true;
             linesPastEdit = 0;
             start = jump;
             continue;
         }
-        spans.push_back({next, to});
-        estimate(next, to, fresh);
-        resume = to < size ? to - delta : -1;
+        wrap.spans.push_back({next, to});
+        EstimateStarts(next, to, edit, lineLength, oldTail, wrap.fresh);
+        wrap.resume = to < size ? to - delta : -1;
         break;
     }
-    tailValid_ = reachedEnd;
+    return wrap;
+}
 
+void WrapLayout::MergePending(int64_t firstStart, const EditWrap& wrap, int64_t delta)
+{
     // Old pending text before the wrap started and after where the old wrap is kept stays so.
     std::vector<Pending> kept;
     for (const Pending& p : pending_)
         if (p.from < firstStart)
             kept.push_back({p.from, std::min(p.to, firstStart)});
-    kept.insert(kept.end(), spans.begin(), spans.end());
-    if (resume >= 0)
+    kept.insert(kept.end(), wrap.spans.begin(), wrap.spans.end());
+    if (wrap.resume >= 0)
         for (const Pending& p : pending_)
-            if (p.to > resume)
-                kept.push_back({std::max(p.from, resume) + delta, p.to + delta});
+            if (p.to > wrap.resume)
+                kept.push_back({std::max(p.from, wrap.resume) + delta, p.to + delta});
     pending_ = std::move(kept);
+}
 
-    auto reuse = resume < 0 ? starts_.end() : std::lower_bound(oldTail, starts_.end(), resume);
-    assert(resume < 0 || *reuse == resume);
+WrapLayout::Change WrapLayout::SpliceStarts(int64_t first, const EditWrap& wrap, StartIt oldTail,
+                                            int64_t delta)
+{
+    const StartIt reuse =
+        wrap.resume < 0 ? starts_.cend() : std::lower_bound(oldTail, starts_.cend(), wrap.resume);
+    assert(wrap.resume < 0 || *reuse == wrap.resume);
     const int64_t oldCount = int64_t(starts_.size());
-    std::vector<int64_t> tail(reuse, starts_.end());
+    std::vector<int64_t> tail(reuse, starts_.cend());
     starts_.resize(size_t(first + 1));
-    starts_.insert(starts_.end(), fresh.begin(), fresh.end());
+    starts_.insert(starts_.end(), wrap.fresh.begin(), wrap.fresh.end());
     for (int64_t s : tail)
         starts_.push_back(s + delta);
-    CheckStarts(first, first + int64_t(fresh.size()) + 2);
+    CheckStarts(first, first + int64_t(wrap.fresh.size()) + 2);
     CheckPending();
     const int64_t count = int64_t(starts_.size());
-    return {first, std::min(count, first + int64_t(fresh.size()) + 1), count != oldCount};
+    return {first, std::min(count, first + int64_t(wrap.fresh.size()) + 1), count != oldCount};
 }

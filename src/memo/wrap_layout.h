@@ -173,6 +173,45 @@ class WrapLayout
         int64_t to;
     };
 
+    // An edit as the wrap sees it: [pos, oldEnd) of the old text is [pos, newEnd) of the new.
+    struct Edit
+    {
+        int64_t pos;
+        int64_t oldEnd;
+        int64_t newEnd;
+        int64_t Delta() const { return newEnd - oldEnd; }
+    };
+    // What the wrap after an edit made: the line starts after its first line up to where the
+    // old wrap is kept, the spans it left pending, the old position from which the old wrap is
+    // kept (-1 for none), and whether it went on to the text's end.
+    struct EditWrap
+    {
+        std::vector<int64_t> fresh;
+        std::vector<Pending> spans;
+        int64_t resume = -1;
+        bool reachedEnd = false;
+    };
+    using StartIt = std::vector<int64_t>::const_iterator;
+
+    // The steps of Edited. The line the wrap goes on from: the one before the edited word's,
+    // at an exact line start.
+    int64_t FirstEditedLine(int64_t pos) const;
+    // The point past which the breaks are those of the old text, for an edit ending at end.
+    int64_t SettledAfter(int64_t end) const;
+    // Wraps from line first until the old wrap holds again, the text ends, or the horizon
+    // leaves the rest pending; oldTail is the first old line start at or after the edit's end.
+    EditWrap WrapEdited(int64_t first, const Edit& edit, StartIt oldTail) const;
+    // Appends to out the estimated line starts in (from, to), new positions: in inserted text a
+    // line every lineLength units and one at each paragraph start, after it the old ones.
+    void EstimateStarts(int64_t from, int64_t to, const Edit& edit, int64_t lineLength,
+                        StartIt oldTail, std::vector<int64_t>& out) const;
+    // The pending spans after the edit: the old ones before firstStart and past the kept old
+    // wrap, around those the wrap left.
+    void MergePending(int64_t firstStart, const EditWrap& wrap, int64_t delta);
+    // Puts the wrapped lines in place of the old ones after line first, and the kept old wrap
+    // after them; returns the lines that changed.
+    Change SpliceStarts(int64_t first, const EditWrap& wrap, StartIt oldTail, int64_t delta);
+
     // Wraps the pending text that line lies in; returns line, or the last line should there be
     // fewer now (or already).
     int64_t Wrapped(int64_t line) const
