@@ -38,9 +38,10 @@ void InstallMemoAccessibleFactory();
 // an x, painting) from a LineGeometry. What caret moves, clicks and drags do to the selection is
 // decided by a MemoController, which this control serves as its view. The control ties them
 // together and owns scrolling. Its code is spread by concern: memo_edit.cpp (text, edits,
-// selection, clipboard), memo_view.cpp (geometry, scrolling, painting), memo_input.cpp (keys, input
-// method, mouse), memo_edit_accessible.cpp (its face to screen readers, which memo_accessible tells
-// of changes).
+// selection, clipboard), memo_view.cpp (geometry, scrolling, painting, the display-rate refresh),
+// memo_input.cpp (keys, input method, mouse), memo_edit_accessible.cpp (its face to screen
+// readers, which memo_accessible tells of changes). The text and edits call on the view, never
+// the reverse: the view reads the buffer and the selection model itself.
 class MemoEdit : public QAbstractScrollArea, private MemoView
 {
     Q_OBJECT
@@ -168,7 +169,7 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
                       double goalX = -1) override;
     void UpdatePrimarySelection() const override;
 
-    // --- geometry, scrolling and painting (memo_view.cpp) ---
+    // --- geometry, scrolling, painting and the display-rate refresh (memo_view.cpp) ---
     // The geometry of a shown line, with the preedit if the caret is on it.
     std::shared_ptr<const LineGeometry> Geometry(int64_t line) const;
     // Whether a shown line of this text is measured by adding advances, in a row of the font's
