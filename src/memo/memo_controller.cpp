@@ -5,6 +5,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <limits>
 
 MemoController::MemoController(const TextBuffer& text, const WrapLayout& layout,
                                const SelectionModel& selection, MemoView& view)
@@ -65,31 +66,67 @@ void MemoController::MoveCaret(EditorCommand move, bool select)
         pos = WordRight(text_, selection_.Caret());
         break;
     case C::Up:
-    case C::Down:
-    case C::PageUp:
-    case C::PageDown: {
-        const int64_t page = std::max(1, view_.FullVisibleLines() - 1);
-        const int64_t step = move == C::Up       ? -1
-                             : move == C::Down   ? 1
-                             : move == C::PageUp ? -page
-                                                 : page;
-        const int64_t target = std::clamp<int64_t>(line + step, 0, layout_.LineCount() - 1);
+    case C::Down: {
+        const int64_t target =
+            std::clamp<int64_t>(line + (move == C::Up ? -1 : 1), 0, layout_.LineCount() - 1);
         if (target == line) {
             // From the first or the last line, as in a stock text edit, only Shift+Up and
             // Shift+Down move: to the text's start or end. The rest leave the caret, the
             // selection and the column as they are.
-            if (!select || (move != C::Up && move != C::Down)) {
+            if (!select) {
                 view_.EnsureCaretVisible();
                 return;
             }
-            pos = step < 0 ? 0 : Length();
+            pos = move == C::Up ? 0 : Length();
             break;
         }
         goalX = selection_.GoalX() >= 0 ? selection_.GoalX() : view_.CaretX();
-        if (move == C::PageUp || move == C::PageDown)
-            view_.SetTopLine(view_.TopLine() + (target - line));
         pos = view_.VerticalMoveTarget(target, goalX, &atLineEnd);
         break;
+    }
+    case C::PageUp:
+    case C::PageDown: {
+        const int64_t last = layout_.LineCount() - 1;
+        if (line == (move == C::PageUp ? 0 : last)) {
+            view_.EnsureCaretVisible();
+            return;
+        }
+        view_.EnsureCaretVisible();
+        // As the stock control: the view scrolls by the rows it shows whole, and the caret goes
+        // by lines until it stands as high in the view as before (or as the first of several
+        // page moves had it). With the text's end in view, Page Down goes to the last line; with
+        // its start at the top, Page Up to the first.
+        if (selection_.Caret() != pageCaret_)
+            pageY_ = view_.RowTop(line);
+        int y = pageY_;
+        const int64_t top = view_.TopLine();
+        int64_t target = line;
+        if (move == C::PageDown) {
+            if (top + view_.FullVisibleLines() > last) {
+                target = last;
+                y = std::numeric_limits<int>::max();
+            } else {
+                view_.SetTopLine(top + view_.FullVisibleLines());
+                do
+                    ++target;
+                while (target < last && view_.RowTop(target) < y);
+            }
+        } else if (top == 0) {
+            target = 0;
+            y = 0;
+        } else {
+            view_.SetTopLine(top - view_.PageAbove());
+            do
+                --target;
+            while (target > 0 && view_.RowTop(target) > y);
+        }
+        goalX = selection_.GoalX() >= 0 ? selection_.GoalX() : view_.CaretX();
+        pos = view_.VerticalMoveTarget(target, goalX, &atLineEnd);
+        SetCaret(pos, select, atLineEnd, goalX);
+        if (select)
+            view_.UpdatePrimarySelection();
+        pageCaret_ = selection_.Caret();
+        return;
     }
     case C::LineStart:
         pos = layout_.LineStart(line);

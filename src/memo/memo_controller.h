@@ -35,6 +35,10 @@ class MemoView
     virtual bool RightToLeft(int64_t pos) const = 0;
     // How many whole rows fit in the view from its top line, at least one.
     virtual int FullVisibleLines() const = 0;
+    // The top of line's row in the view (exact for the rows in view), and how many rows above the
+    // top shown one fill the view's height, at least one.
+    virtual int RowTop(int64_t line) const = 0;
+    virtual int64_t PageAbove() const = 0;
     virtual int64_t TopLine() const = 0;
     virtual void SetTopLine(int64_t line) = 0;
     virtual void EnsureCaretVisible() = 0;
@@ -109,4 +113,8 @@ class MemoController
     bool doubleClickValid_ = false;
     int64_t doubleClickTime_ = 0;
     QPoint doubleClickPoint_;
+    // Page moves in a row keep the caret at the height in the view the first of them started
+    // from, as long as the caret stays where the last one left it.
+    int pageY_ = 0;
+    int64_t pageCaret_ = -1;
 };

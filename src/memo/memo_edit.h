@@ -179,11 +179,15 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     // counts from the top shown line. Past the viewport's edges, where nothing is painted,
     // rows count at the font's height, so that asking costs a screenful of lines at most.
     int RowHeight(int64_t line) const;
-    int RowTop(int64_t line) const;
+    int RowTop(int64_t line) const override;
     // The line whose row holds y (y ≥ 0), or the last line.
     int64_t RowAt(int y) const;
     // How many whole rows of the lines before end fit in the viewport, at least one.
     int RowsFittingAbove(int64_t end) const;
+    int RowsFittingIn(int64_t end, int room) const;
+    int64_t PageAbove() const override;
+    // The margin above the top shown row: only the first line has it.
+    int TopMargin() const;
     // The top shown line, within the lines there are.
     int64_t ShownTop() const;
     // Rows far out of view stand at most this far from it.

@@ -105,7 +105,7 @@ int64_t MemoEdit::ShownTop() const
 int MemoEdit::RowTop(int64_t line) const
 {
     const int height = viewport()->height();
-    int64_t y = Margin;
+    int64_t y = TopMargin();
     int64_t at = ShownTop();
     for (; at < line && y < height; ++at)
         y += RowHeight(at);
@@ -120,7 +120,7 @@ int64_t MemoEdit::RowAt(int y) const
     const int height = viewport()->height();
     const int64_t last = layout_.LineCount() - 1;
     int64_t line = ShownTop();
-    int64_t bottom = Margin + RowHeight(line);
+    int64_t bottom = TopMargin() + RowHeight(line);
     while (bottom <= y && line < last && bottom < height)
         bottom += RowHeight(++line);
     if (bottom <= y)
@@ -128,9 +128,26 @@ int64_t MemoEdit::RowAt(int y) const
     return std::min(line, last);
 }
 
+int MemoEdit::TopMargin() const
+{
+    // As in the stock control, the margin above the first line scrolls away with it.
+    return ShownTop() == 0 ? Margin : 0;
+}
+
 int MemoEdit::RowsFittingAbove(int64_t end) const
 {
-    const int room = viewport()->height() - Margin;
+    return RowsFittingIn(end, viewport()->height() - Margin);
+}
+
+int64_t MemoEdit::PageAbove() const
+{
+    // The rows above the top shown one that fill the view's height, as the stock control
+    // counts them for Page Up.
+    return RowsFittingIn(ShownTop(), viewport()->height());
+}
+
+int MemoEdit::RowsFittingIn(int64_t end, int room) const
+{
     int rows = 0;
     for (int y = 0; rows < end; ++rows) {
         y += RowHeight(end - rows - 1);
@@ -155,7 +172,7 @@ int MemoEdit::FullVisibleLines() const
 {
     const int64_t count = layout_.LineCount();
     int rows = 0;
-    for (int y = Margin; ShownTop() + rows < count; ++rows) {
+    for (int y = TopMargin(); ShownTop() + rows < count; ++rows) {
         y += RowHeight(ShownTop() + rows);
         if (y > viewport()->height())
             break;
@@ -436,7 +453,7 @@ void MemoEdit::paintEvent(QPaintEvent* e)
     const int64_t caretLine = CaretLine();
     const QRect area = e->rect();
     int64_t line = ShownTop();
-    int y = Margin;
+    int y = TopMargin();
     // Counted anew for each line: a line below those wrapped above may wrap more.
     for (; line + 1 < layout_.LineCount(); ++line) {
         const int height = RowHeight(line);

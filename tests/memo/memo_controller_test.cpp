@@ -48,7 +48,12 @@ class FakeView : public MemoView
         return double(selection_.Caret() - layout_.LineStart(CaretLine())) * Unit;
     }
     bool RightToLeft(int64_t) const override { return rightToLeft; }
-    int FullVisibleLines() const override { return rows; }
+    int FullVisibleLines() const override
+    {
+        return int(std::clamp<int64_t>(layout_.LineCount() - top, 1, rows));
+    }
+    int RowTop(int64_t line) const override { return int(line - top) * Unit; }
+    int64_t PageAbove() const override { return std::clamp<int64_t>(top, 1, rows); }
     int64_t TopLine() const override { return top; }
     void SetTopLine(int64_t line) override { top = line; }
     void EnsureCaretVisible() override { ++revealed; }
@@ -235,7 +240,7 @@ TEST_F(MemoControllerTest, VerticalMovesKeepTheirColumn)
     controller.MoveCaret(C::Up, true);
     EXPECT_EQ(Selected(), std::make_pair(int64_t(3), int64_t(0)));
 
-    view.rows = 3;
+    view.rows = 2;
     selection.Place(2, 2);
     controller.MoveCaret(C::PageDown, false);
     EXPECT_EQ(selection.Caret(), 16);

@@ -426,6 +426,76 @@ TEST_F(StockGeometryTest, TheCaretsRowShowsWholeAsTheCaretMovesOverTallRows)
     }
 }
 
+// Page Down and Page Up, with and without Shift, over plain rows and rows of other heights: the
+// same caret, the same selection and the same first row shown after each press.
+TEST_F(StockGeometryTest, PageKeysMoveAsFarAsTheStockControls)
+{
+    const Case cases[] = {
+        {"printed numbers over many pages", Printed(2000)},
+        {"plain Latin over several pages",
+         QStringLiteral(u"The quick brown fox jumps over the lazy dog; WAVE, Toyota & yo! ")
+             .repeated(40)},
+        RowCases[0],
+        RowCases[1],
+        RowCases[3],
+    };
+    struct Press
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    constexpr Qt::KeyboardModifiers None{}, Shift = Qt::ShiftModifier;
+    const Press down{Qt::Key_PageDown, None}, up{Qt::Key_PageUp, None},
+        shiftDown{Qt::Key_PageDown, Shift}, shiftUp{Qt::Key_PageUp, Shift};
+    const std::vector<Press> sequences[] = {
+        {down, down, down, up, up, up, up},
+        {shiftDown, shiftDown, shiftUp, shiftUp, shiftUp},
+        {down, down, shiftUp, shiftDown, shiftDown},
+    };
+    const auto key = [](QWidget* w, Press p) {
+        QKeyEvent press(QEvent::KeyPress, p.key, p.modifiers);
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, p.key, p.modifiers);
+        QCoreApplication::sendEvent(w, &release);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetBoth(c.text);
+        ASSERT_EQ(LineStarts(), StockLineStarts());
+        const std::vector<qsizetype> starts = LineStarts();
+        // From the text's start, from inside the first and the third line, and from the end.
+        const qsizetype from[] = {0, starts.size() > 1 ? starts[1] / 2 : 1,
+                                  starts.size() > 3 ? (starts[2] + starts[3]) / 2 : 2,
+                                  memo.Length()};
+        for (const qsizetype pos : from)
+            for (size_t s = 0; s < std::size(sequences); ++s) {
+                memo.SetSelStart(pos);
+                memo.verticalScrollBar()->setValue(0);
+                QTextCursor cursor(stock.document());
+                cursor.setPosition(int(pos));
+                stock.setTextCursor(cursor);
+                stock.verticalScrollBar()->setValue(0);
+                memo.SetSelStart(pos);
+                QCoreApplication::processEvents();
+                for (size_t i = 0; i < sequences[s].size(); ++i) {
+                    key(&memo, sequences[s][i]);
+                    key(&stock, sequences[s][i]);
+                    QCoreApplication::processEvents();
+                    const QTextCursor theirs = stock.textCursor();
+                    const qsizetype anchor = memo.CaretPosition() == memo.SelStart()
+                                                 ? memo.SelStart() + memo.SelLength()
+                                                 : memo.SelStart();
+                    EXPECT_EQ(memo.CaretPosition(), theirs.position())
+                        << "from " << pos << ", sequence " << s << ", press " << i;
+                    EXPECT_EQ(anchor, theirs.anchor())
+                        << "from " << pos << ", sequence " << s << ", press " << i;
+                    EXPECT_EQ(memo.verticalScrollBar()->value(), stock.verticalScrollBar()->value())
+                        << "from " << pos << ", sequence " << s << ", press " << i;
+                }
+            }
+    }
+}
+
 TEST_F(StockGeometryTest, TypingTheFirstStrongLetterTurnsTheParagraph)
 {
     // Typed at the start, deleted, typed after digits: each time the paragraph's direction is
