@@ -119,11 +119,15 @@ void FindLineBreaks(std::u16string_view text, std::vector<uint8_t>& boundaries)
     const auto breakable = [](char16_t c) {
         return QChar(c).isSpace() && QChar(c).decompositionTag() != QChar::NoBreak;
     };
+    // Nor does it break before a mark (which the rules allow inside Myanmar syllables): it
+    // lays a line out by glyph clusters, and a mark is shaped in its letter's.
     for (size_t i = 1; i < text.size(); ++i) {
         if (breakable(text[i]))
             boundaries[i] = 0;
         else if (breakable(text[i - 1]))
             boundaries[i] = 1;
+        else if (QChar(text[i]).isMark())
+            boundaries[i] = 0;
     }
 }
 

@@ -77,6 +77,14 @@ class StockGeometryTest : public MemoEditTest
         return {std::min(a, b), std::max(a, b)};
     }
 
+    // The stock control's caret stop before pos, in its paragraph.
+    qsizetype StockCaretStopBefore(qsizetype pos)
+    {
+        const QTextBlock block = stock.document()->findBlock(int(pos));
+        return block.position() +
+               block.layout()->previousCursorPosition(int(pos - block.position()));
+    }
+
     // The starts of the stock control's shown lines.
     std::vector<qsizetype> StockLineStarts()
     {
@@ -152,6 +160,8 @@ const Case Cases[] = {
      QString(QStringLiteral(u"مرحباسلامعليكم")).repeated(12) + QStringLiteral(u" كلمة")},
     {"a Hebrew word longer than its line",
      QString(QStringLiteral(u"שלוםעולם")).repeated(16) + QStringLiteral(u" ספר")},
+    {"a long Myanmar paragraph, which may break inside its words",
+     QStringLiteral(u"မြန်မာ ကျွန်ုပ် နိုင်ငံ ပြည်ထောင်စု သမ္မတ ").repeated(10)},
     {"a line separator", QStringLiteral(u"abc\u2028def ghi\u2028\u2028x")},
     {"a paragraph separator", QStringLiteral(u"abc\u2029def ghi")},
     {"a line separator in a right-to-left paragraph",
@@ -211,10 +221,11 @@ TEST_F(StockGeometryTest, AClickLandsWhereTheStockControlPutsIt)
                 const qsizetype theirs = stock.cursorForPosition(QPoint(x, stockY)).position();
                 // Past the end of a wrapped line (past the start of the next one, right to
                 // left), the stock control answers the place before the space or tab the line ends
-                // with, or before the last letter of a word it cuts; ours the wrap after it, where
-                // the caret shows at the line's end.
+                // with, or before the last letter of a word it cuts (its last cluster, as its
+                // text engine finds it); ours the wrap after it, where the caret shows at the
+                // line's end.
                 const bool atWrap = std::binary_search(starts.begin(), starts.end(), ours);
-                if (atWrap && theirs == ours - 1)
+                if (atWrap && (theirs == ours - 1 || theirs == StockCaretStopBefore(ours)))
                     continue;
                 // Left of a right-to-left line that ends with a line separator, the stock control
                 // answers the place after the separator, on the next line; ours the line's end.
@@ -276,6 +287,8 @@ const Case RowCases[] = {
                     u"\U0001F600 x\nनमस्ते दुनिया\n") +
          QStringLiteral(u"plain words wrap ").repeated(30) +
          QStringLiteral(u"\nརྒྱལ་པོ་ ").repeated(3) + QStringLiteral(u"\n 12 -345 6.7").repeated(4)},
+    {"a long Myanmar paragraph over several lines",
+     QStringLiteral(u"မြန်မာ ကျွန်ုပ် နိုင်ငံ ပြည်ထောင်စု သမ္မတ ").repeated(10)},
 };
 
 // The top and height of the stock control's row that shows pos.
@@ -360,9 +373,10 @@ TEST_F(StockGeometryTest, AClickAtAnyHeightLandsOnTheStockControlsRow)
                 const qsizetype ours = memo.PositionAt(QPoint(x, y));
                 const qsizetype theirs = stock.cursorForPosition(QPoint(x, y)).position();
                 // Past the end of a wrapped line the stock control answers the place before the
-                // character it ends with (taken for a space), ours the wrap after it.
+                // character it ends with (taken for a space) or before its last cluster, ours the
+                // wrap after it.
                 const bool atWrap = std::binary_search(starts.begin(), starts.end(), ours);
-                if (atWrap && theirs == ours - 1)
+                if (atWrap && (theirs == ours - 1 || theirs == StockCaretStopBefore(ours)))
                     continue;
                 if (ours != theirs && ++differ <= 3)
                     ADD_FAILURE() << "click at " << x << "," << y << ": " << ours << " against "
