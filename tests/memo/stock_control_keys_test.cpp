@@ -133,6 +133,9 @@ class StockControlKeysTest : public testing::TestWithParam<Case>
             w->setParent(&window);
             w->setFont(font);
         }
+        // The stock control in the same font as the control uses it, without kerning.
+        font.setKerning(false);
+        stock.setFont(font);
         stock.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         stock.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         window.resize(1400, 700);
@@ -386,6 +389,7 @@ TEST_P(StockControlKeysTest, KeysFromEachCaretStop)
     const std::vector<qsizetype> stops = StockStops();
     const bool linesAlike = MeasuredAlike();
     const bool columnsAlike = linesAlike && ColumnsAlike();
+    EXPECT_TRUE(columnsAlike) << "the carets stand at other x in the two controls";
     const int lastRow = int(StockLineStarts().size()) - 1;
     for (const KeyCase& k : keys)
         for (qsizetype pos : stops) {
