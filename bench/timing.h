@@ -26,7 +26,7 @@ inline int RunsArgument(int argc, char** argv)
 }
 
 // A series may have no sample at all, such as the delays of deliveries that found no moment to be
-// sent during a Fill on a busy machine: its median is then NaN.
+// sent during a Fill on a busy machine: its median, and each figure summing it up, is then NaN.
 inline double Median(std::vector<double> samples)
 {
     if (samples.empty())
@@ -43,21 +43,23 @@ struct Summary
 
 inline Summary Summarize(const std::vector<double>& samples)
 {
+    if (samples.empty()) {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        return {none, none, none};
+    }
     const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
     return {Median(samples), *low, *high};
 }
 
-// Prints "name  median (low-high)"; a ratio is computed run by run, so its spread is honest.
+// Prints "name  median (low-high)", or "name  no samples" for a series without one; a ratio is
+// computed run by run, so its spread is honest.
 inline void PrintSummary(const char* name, const std::vector<double>& samples, const char* unit)
 {
-    // A loaded machine can end a measurement before it took a sample (a Fill over before the
-    // first queued input arrived): say so rather than read an empty series.
-    if (samples.empty()) {
-        std::printf("%-46s no samples\n", name);
-        return;
-    }
     const Summary s = Summarize(samples);
-    std::printf("%-46s %9.2f %s  (%.2f-%.2f)\n", name, s.median, unit, s.low, s.high);
+    if (samples.empty())
+        std::printf("%-46s no samples\n", name);
+    else
+        std::printf("%-46s %9.2f %s  (%.2f-%.2f)\n", name, s.median, unit, s.low, s.high);
 }
 
 // The run-by-run ratio of two series measured side by side.
