@@ -120,6 +120,15 @@ void PrintAgainstPlainTextEdit()
                 stockMs, Median(ours), stockMs / Median(ours));
 }
 
+// Presses a key and waits until the control has painted what it did.
+void PressPainted(QAbstractScrollArea& control, int key, Qt::KeyboardModifiers modifiers = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(&control, &press);
+    QCoreApplication::processEvents();
+    control.viewport()->repaint();
+}
+
 // Times each of count keystrokes of "x" at the caret, with the event processing that repaints.
 std::vector<double> TypeKeystrokes(QWidget& control, int count)
 {
@@ -150,12 +159,7 @@ void LongTextOperations()
     // Page Down from there, each painted.
     std::vector<double> pages;
     for (int i = 0; i < 41; ++i)
-        pages.push_back(Milliseconds([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
-            QCoreApplication::sendEvent(&memo, &press);
-            QCoreApplication::processEvents();
-            memo.viewport()->repaint();
-        }));
+        pages.push_back(Milliseconds([&] { PressPainted(memo, Qt::Key_PageDown); }));
 
     // Ctrl+End, then typing at the end.
     const double docEndMs = Milliseconds([&] {
@@ -275,15 +279,6 @@ void PlaceCaret(QPlainTextEdit& stock, qsizetype pos)
     cursor.setPosition(int(pos));
     stock.setTextCursor(cursor);
     stock.ensureCursorVisible();
-}
-
-// Presses a key and waits until the control has painted what it did.
-void PressPainted(QAbstractScrollArea& control, int key, Qt::KeyboardModifiers modifiers = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(&control, &press);
-    QCoreApplication::processEvents();
-    control.viewport()->repaint();
 }
 
 double Percentile95(std::vector<double> samples)
