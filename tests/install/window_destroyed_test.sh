@@ -9,12 +9,8 @@ program=$1
 work=$(mktemp -d)
 pids=()
 trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
-# -noreset: the server would reset when the program of one case ends, its last client, and refuse
-# the next case's program while it does.
-Xvfb -noreset -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/xvfb.sh"
+start_xvfb
 
 # Starts the program; sets program_pid and window once the window is mapped.
 start() {
