@@ -87,11 +87,9 @@ void MemoController::MoveCaret(EditorCommand move, bool select)
     case C::PageUp:
     case C::PageDown: {
         const int64_t last = layout_.LineCount() - 1;
-        if (line == (move == C::PageUp ? 0 : last)) {
-            view_.EnsureCaretVisible();
-            return;
-        }
         view_.EnsureCaretVisible();
+        if (line == (move == C::PageUp ? 0 : last))
+            return;
         // As the stock control: the view scrolls by the rows it shows whole, and the caret goes
         // by lines until it stands as high in the view as before (or as the first of several
         // page moves had it). With the text's end in view, Page Down goes to the last line; with
