@@ -80,7 +80,7 @@ void MemoController::MoveCaret(EditorCommand move, bool select)
             pos = move == C::Up ? 0 : Length();
             break;
         }
-        goalX = selection_.GoalX() >= 0 ? selection_.GoalX() : view_.CaretX();
+        goalX = GoalX();
         pos = view_.VerticalMoveTarget(target, goalX, &atLineEnd);
         break;
     }
@@ -118,7 +118,7 @@ void MemoController::MoveCaret(EditorCommand move, bool select)
                 --target;
             while (target > 0 && view_.RowTop(target) > y);
         }
-        goalX = selection_.GoalX() >= 0 ? selection_.GoalX() : view_.CaretX();
+        goalX = GoalX();
         pos = view_.VerticalMoveTarget(target, goalX, &atLineEnd);
         SetCaret(pos, select, atLineEnd, goalX);
         if (select)
@@ -168,6 +168,11 @@ TextSpan MemoController::DeletionSpan(EditorCommand command) const
     default:
         return {caret, caret};
     }
+}
+
+double MemoController::GoalX() const
+{
+    return selection_.GoalX() >= 0 ? selection_.GoalX() : view_.CaretX();
 }
 
 void MemoController::SetCaret(int64_t pos, bool select, bool atLineEnd, double goalX)
