@@ -218,6 +218,9 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     void SetTopLine(int64_t line) override;
     void EnsureCaretVisible() override;
     void SyncScrollBar();
+    // Takes the place of a display-rate refresh still to come: announces the appends and syncs
+    // the scroll bar, leaving what to repaint to the caller.
+    void CatchUp();
     // Repaints at once (after user actions) or at the display rate (while text streams in).
     void Refresh();
     // The heights of the rows around the caret's, before an edit.

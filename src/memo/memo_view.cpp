@@ -349,13 +349,18 @@ void MemoEdit::ScrollToPosition(qsizetype pos)
     Refresh();
 }
 
-void MemoEdit::Refresh()
+void MemoEdit::CatchUp()
 {
     refreshTimer_.stop();
     refreshScheduled_ = false;
     AnnounceAppended();
     repaintFrom_ = -1;
     SyncScrollBar();
+}
+
+void MemoEdit::Refresh()
+{
+    CatchUp();
     viewport()->update();
 }
 
@@ -370,11 +375,7 @@ MemoEdit::RowsAround MemoEdit::RowsAroundCaret() const
 
 void MemoEdit::RefreshEdited(const RowsAround& before, const WrapLayout::Change& changed)
 {
-    refreshTimer_.stop();
-    refreshScheduled_ = false;
-    AnnounceAppended();
-    repaintFrom_ = -1;
-    SyncScrollBar();
+    CatchUp();
     // The line before and the one after are laid out with the changed lines as their context.
     const int64_t from = std::max<int64_t>(0, changed.first - 1);
     const int64_t to = std::min(layout_.LineCount(), changed.end + 1);
