@@ -175,6 +175,8 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     // Whether a shown line of this text is measured by adding advances, in a row of the font's
     // height: left to right, without a preedit.
     bool AddsUp(int64_t line, QStringView text) const;
+    // Whether a shown line holds the preedit: the caret's, while the input method composes.
+    bool Composing(int64_t line) const;
     // Rows are as tall as their lines (LineGeometry::Height), and the view scrolls by lines: y
     // counts from the top shown line. Past the viewport's edges, where nothing is painted,
     // rows count at the font's height, so that asking costs a screenful of lines at most.

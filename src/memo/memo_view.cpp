@@ -32,7 +32,7 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
     if (AddsUp(line, text))
         return std::make_shared<const LineGeometry>(measure_, std::move(text), false, WrapWidth());
     const bool rightToLeft = directions_.RightToLeft(start);
-    const bool composing = !preedit_.Empty() && line == CaretLine();
+    const bool composing = Composing(line);
     // The paragraph around the line, where the wrap went on from the line before (or a line
     // separator ended it) and to the line after.
     LineGeometry::Context context;
@@ -81,7 +81,12 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
 bool MemoEdit::AddsUp(int64_t line, QStringView text) const
 {
     return LineGeometry::Additive(text) && !directions_.RightToLeft(layout_.LineStart(line)) &&
-           (preedit_.Empty() || line != CaretLine());
+           !Composing(line);
+}
+
+bool MemoEdit::Composing(int64_t line) const
+{
+    return !preedit_.Empty() && line == CaretLine();
 }
 
 int MemoEdit::RowHeight(int64_t line) const
