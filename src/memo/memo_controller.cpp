@@ -80,18 +80,16 @@ void MemoController::MoveCaret(EditorCommand move, bool select)
             pos = move == C::Up ? 0 : Length();
             break;
         }
-        goalX = selection_.GoalX() >= 0 ? selection_.GoalX() : view_.CaretX();
+        goalX = GoalX();
         pos = view_.VerticalMoveTarget(target, goalX, &atLineEnd);
         break;
     }
     case C::PageUp:
     case C::PageDown: {
         const int64_t last = layout_.LineCount() - 1;
-        if (line == (move == C::PageUp ? 0 : last)) {
-            view_.EnsureCaretVisible();
-            return;
-        }
         view_.EnsureCaretVisible();
+        if (line == (move == C::PageUp ? 0 : last))
+            return;
         // As the stock control: the view scrolls by the rows it shows whole, and the caret goes
         // by lines until it stands as high in the view as before (or as the first of several
         // page moves had it). With the text's end in view, Page Down goes to the last line; with
@@ -120,7 +118,7 @@ void MemoController::MoveCaret(EditorCommand move, bool select)
                 --target;
             while (target > 0 && view_.RowTop(target) > y);
         }
-        goalX = selection_.GoalX() >= 0 ? selection_.GoalX() : view_.CaretX();
+        goalX = GoalX();
         pos = view_.VerticalMoveTarget(target, goalX, &atLineEnd);
         SetCaret(pos, select, atLineEnd, goalX);
         if (select)
@@ -170,6 +168,11 @@ TextSpan MemoController::DeletionSpan(EditorCommand command) const
     default:
         return {caret, caret};
     }
+}
+
+double MemoController::GoalX() const
+{
+    return selection_.GoalX() >= 0 ? selection_.GoalX() : view_.CaretX();
 }
 
 void MemoController::SetCaret(int64_t pos, bool select, bool atLineEnd, double goalX)

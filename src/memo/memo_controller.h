@@ -98,6 +98,8 @@ class MemoController
     int64_t SelEnd() const { return selection_.End(); }
     int64_t SelLength() const { return SelEnd() - SelStart(); }
     int64_t Length() const { return text_.Size(); }
+    // The x a vertical move keeps to: the one the moves before it kept to, else the caret's.
+    double GoalX() const;
 
     const TextBuffer& text_;
     const WrapLayout& layout_;

@@ -175,6 +175,8 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     // Whether a shown line of this text is measured by adding advances, in a row of the font's
     // height: left to right, without a preedit.
     bool AddsUp(int64_t line, QStringView text) const;
+    // Whether a shown line holds the preedit: the caret's, while the input method composes.
+    bool Composing(int64_t line) const;
     // Rows are as tall as their lines (LineGeometry::Height), and the view scrolls by lines: y
     // counts from the top shown line. Past the viewport's edges, where nothing is painted,
     // rows count at the font's height, so that asking costs a screenful of lines at most.
@@ -218,6 +220,9 @@ class MemoEdit : public QAbstractScrollArea, private MemoView
     void SetTopLine(int64_t line) override;
     void EnsureCaretVisible() override;
     void SyncScrollBar();
+    // Takes the place of a display-rate refresh still to come: announces the appends and syncs
+    // the scroll bar, leaving what to repaint to the caller.
+    void CatchUp();
     // Repaints at once (after user actions) or at the display rate (while text streams in).
     void Refresh();
     // The heights of the rows around the caret's, before an edit.

@@ -32,7 +32,7 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
     if (AddsUp(line, text))
         return std::make_shared<const LineGeometry>(measure_, std::move(text), false, WrapWidth());
     const bool rightToLeft = directions_.RightToLeft(start);
-    const bool composing = !preedit_.Empty() && line == CaretLine();
+    const bool composing = Composing(line);
     // The paragraph around the line, where the wrap went on from the line before (or a line
     // separator ended it) and to the line after.
     LineGeometry::Context context;
@@ -81,7 +81,12 @@ std::shared_ptr<const LineGeometry> MemoEdit::Geometry(int64_t line) const
 bool MemoEdit::AddsUp(int64_t line, QStringView text) const
 {
     return LineGeometry::Additive(text) && !directions_.RightToLeft(layout_.LineStart(line)) &&
-           (preedit_.Empty() || line != CaretLine());
+           !Composing(line);
+}
+
+bool MemoEdit::Composing(int64_t line) const
+{
+    return !preedit_.Empty() && line == CaretLine();
 }
 
 int MemoEdit::RowHeight(int64_t line) const
@@ -349,13 +354,18 @@ void MemoEdit::ScrollToPosition(qsizetype pos)
     Refresh();
 }
 
-void MemoEdit::Refresh()
+void MemoEdit::CatchUp()
 {
     refreshTimer_.stop();
     refreshScheduled_ = false;
     AnnounceAppended();
     repaintFrom_ = -1;
     SyncScrollBar();
+}
+
+void MemoEdit::Refresh()
+{
+    CatchUp();
     viewport()->update();
 }
 
@@ -370,11 +380,7 @@ MemoEdit::RowsAround MemoEdit::RowsAroundCaret() const
 
 void MemoEdit::RefreshEdited(const RowsAround& before, const WrapLayout::Change& changed)
 {
-    refreshTimer_.stop();
-    refreshScheduled_ = false;
-    AnnounceAppended();
-    repaintFrom_ = -1;
-    SyncScrollBar();
+    CatchUp();
     // The line before and the one after are laid out with the changed lines as their context.
     const int64_t from = std::max<int64_t>(0, changed.first - 1);
     const int64_t to = std::min(layout_.LineCount(), changed.end + 1);
