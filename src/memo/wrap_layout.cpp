@@ -80,8 +80,7 @@ int64_t WrapLayout::LineOf(int64_t pos) const
 {
     Settle();
     for (int64_t span; (span = PendingAt(pos)) >= 0;)
-        WrapPendingFrom(size_t(span), ParagraphStartBefore(pos, pending_[size_t(span)].from), pos,
-                        true);
+        WrapPendingFrom(size_t(span), ParagraphStartBefore(pos, pending_[size_t(span)].from), pos);
     return LineHolding(pos);
 }
 
@@ -477,14 +476,13 @@ int64_t WrapLayout::WrapPendingLine(int64_t line) const
 {
     for (int64_t span; (span = PendingAt(starts_[size_t(line)])) >= 0;) {
         const int64_t at = starts_[size_t(line)];
-        WrapPendingFrom(size_t(span), ParagraphStartBefore(at, pending_[size_t(span)].from), at,
-                        true);
+        WrapPendingFrom(size_t(span), ParagraphStartBefore(at, pending_[size_t(span)].from), at);
         line = std::min(line, int64_t(starts_.size()) - 1);
     }
     return line;
 }
 
-void WrapLayout::WrapPendingFrom(size_t spanIndex, int64_t q, int64_t target, bool keepNext) const
+void WrapLayout::WrapPendingFrom(size_t spanIndex, int64_t q, int64_t target) const
 {
     const Pending span = pending_[spanIndex];
     assert(q >= span.from && q < std::max<int64_t>(span.to, 1) && target >= q);
@@ -501,16 +499,13 @@ void WrapLayout::WrapPendingFrom(size_t spanIndex, int64_t q, int64_t target, bo
             break;
         }
         if (next > target) {
-            end = keepNext ? next : start;
-            if (keepNext)
-                fresh.push_back(next);
+            end = next;
+            fresh.push_back(next);
             break;
         }
         fresh.push_back(next);
         start = next;
     }
-    if (end == q)
-        return;
     // The estimates in (q, end) give way to the lines wrapped; end is a line start now.
     const auto lo = qAt + 1;
     const auto hi = std::lower_bound(lo, starts_.end(), end);
@@ -542,8 +537,7 @@ bool WrapLayout::WrapPending(int64_t units)
     if (pending_.empty())
         return false;
     const Pending span = pending_.front();
-    WrapPendingFrom(0, span.from, std::min(span.from + units, std::max<int64_t>(0, span.to - 1)),
-                    true);
+    WrapPendingFrom(0, span.from, std::min(span.from + units, std::max<int64_t>(0, span.to - 1)));
     return !pending_.empty();
 }
 

@@ -229,9 +229,9 @@ class WrapLayout
     // Whether pos lies inside a pending span, past its start and before its end (a line start
     // there is an estimate).
     bool InsidePending(int64_t pos) const;
-    // Wraps span's text from its exact line start q until the line that holds target (and, if
-    // keepNext, its end) is exact.
-    void WrapPendingFrom(size_t span, int64_t q, int64_t target, bool keepNext) const;
+    // Wraps span's text from its exact line start q until the line that holds target, and its
+    // end, are exact.
+    void WrapPendingFrom(size_t span, int64_t q, int64_t target) const;
     // The latest paragraph start at or before pos, no earlier than floor.
     int64_t ParagraphStartBefore(int64_t pos, int64_t floor) const;
     // The first paragraph start after pos, or the text's size.
