@@ -79,8 +79,9 @@ int64_t WrapLayout::LineEnd(int64_t line) const
 int64_t WrapLayout::LineOf(int64_t pos) const
 {
     Settle();
-    for (int64_t span; (span = PendingAt(pos)) >= 0;)
-        WrapPendingFrom(size_t(span), ParagraphStartBefore(pos, pending_[size_t(span)].from), pos);
+    // Until no pending text holds pos.
+    while (WrapPendingAt(pos)) {
+    }
     return LineHolding(pos);
 }
 
@@ -452,33 +453,44 @@ int64_t WrapLayout::ParagraphStartAfter(int64_t pos) const
     return size;
 }
 
-int64_t WrapLayout::PendingAt(int64_t pos) const
+int64_t WrapLayout::LastSpanFrom(int64_t pos) const
 {
     const auto after = std::upper_bound(pending_.begin(), pending_.end(), pos,
                                         [](int64_t p, const Pending& s) { return p < s.from; });
-    if (after == pending_.begin())
+    return int64_t(after - pending_.begin()) - 1;
+}
+
+int64_t WrapLayout::PendingAt(int64_t pos) const
+{
+    const int64_t index = LastSpanFrom(pos);
+    if (index < 0)
         return -1;
-    const Pending& span = *(after - 1);
+    const Pending& span = pending_[size_t(index)];
     // The text's end lies on the span's last line, unless a line break ends the text.
     const bool holds = pos < span.to || (pos == span.to && span.to == text_.Size() &&
                                          !(pos > 0 && IsParagraphStart(pos)));
-    return holds ? int64_t(after - pending_.begin()) - 1 : -1;
+    return holds ? index : -1;
 }
 
 bool WrapLayout::InsidePending(int64_t pos) const
 {
-    const auto after = std::upper_bound(pending_.begin(), pending_.end(), pos,
-                                        [](int64_t p, const Pending& s) { return p < s.from; });
-    return after != pending_.begin() && pos > (after - 1)->from && pos < (after - 1)->to;
+    const int64_t index = LastSpanFrom(pos);
+    return index >= 0 && pos > pending_[size_t(index)].from && pos < pending_[size_t(index)].to;
+}
+
+bool WrapLayout::WrapPendingAt(int64_t pos) const
+{
+    const int64_t span = PendingAt(pos);
+    if (span < 0)
+        return false;
+    WrapPendingFrom(size_t(span), ParagraphStartBefore(pos, pending_[size_t(span)].from), pos);
+    return true;
 }
 
 int64_t WrapLayout::WrapPendingLine(int64_t line) const
 {
-    for (int64_t span; (span = PendingAt(starts_[size_t(line)])) >= 0;) {
-        const int64_t at = starts_[size_t(line)];
-        WrapPendingFrom(size_t(span), ParagraphStartBefore(at, pending_[size_t(span)].from), at);
+    while (WrapPendingAt(starts_[size_t(line)]))
         line = std::min(line, int64_t(starts_.size()) - 1);
-    }
     return line;
 }
 

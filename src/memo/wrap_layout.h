@@ -224,6 +224,11 @@ class WrapLayout
         return WrapPendingLine(line);
     }
     int64_t WrapPendingLine(int64_t line) const;
+    // Wraps, from its paragraph's start, the pending text whose lines hold pos, up to the end of
+    // pos's line; false when none holds it.
+    bool WrapPendingAt(int64_t pos) const;
+    // The last pending span that starts at or before pos, or -1.
+    int64_t LastSpanFrom(int64_t pos) const;
     // The pending span whose lines hold pos, or -1.
     int64_t PendingAt(int64_t pos) const;
     // Whether pos lies inside a pending span, past its start and before its end (a line start
