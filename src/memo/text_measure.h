@@ -3,11 +3,12 @@
 #include <QFont>
 #include <QHash>
 #include <QString>
-#include <QTextLine>
 
 #include <cmath>
 #include <string_view>
 #include <vector>
+
+class QTextLine;
 
 // Ends a text engine's line after length characters (aligned in width, if given). Qt counts the
 // line's glyphs, which ligatures make fewer and some scripts more, so the count is corrected
