@@ -58,15 +58,14 @@ void WrapLayout::Rewrap()
 int64_t WrapLayout::LineLimit(int64_t line) const
 {
     Settle();
-    line = Wrapped(line);
-    return line + 1 < int64_t(starts_.size()) ? starts_[size_t(line + 1)] : text_.Size();
+    return NextStart(Wrapped(line));
 }
 
 int64_t WrapLayout::LineEnd(int64_t line) const
 {
     Settle();
     line = Wrapped(line);
-    int64_t end = LineLimit(line);
+    int64_t end = NextStart(line);
     const int64_t start = starts_[size_t(line)];
     if (end > start && EndsLine(text_.At(end - 1))) {
         --end;

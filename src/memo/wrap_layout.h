@@ -224,6 +224,11 @@ class WrapLayout
         return WrapPendingLine(line);
     }
     int64_t WrapPendingLine(int64_t line) const;
+    // The start of the line after line, which is wrapped, or the text's end for the last.
+    int64_t NextStart(int64_t line) const
+    {
+        return line + 1 < int64_t(starts_.size()) ? starts_[size_t(line + 1)] : text_.Size();
+    }
     // Wraps, from its paragraph's start, the pending text whose lines hold pos, up to the end of
     // pos's line; false when none holds it.
     bool WrapPendingAt(int64_t pos) const;
